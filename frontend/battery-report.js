@@ -1,1 +1,735 @@
-export {};
+// Turns parsed analytics logs into the dashboard's figures: per log a snapshot
+// of the battery readings, then the folder history and the per-date trend.
+// Everything here is a pure function over plain records; nothing touches the
+// page, keeps state between calls or fails on log content.
+
+import { timestampFields, trimText } from './log-parser.js';
+
+/** @typedef {import('./log-parser.js').ParsedLog} ParsedLog */
+/** @typedef {import('./log-parser.js').AnalyticsRecord} AnalyticsRecord */
+/** @typedef {import('./log-parser.js').JsonValue} JsonValue */
+/** @typedef {import('./log-parser.js').JsonObject} JsonObject */
+
+/**
+ * Key of a main battery metric, in display order.
+ * @typedef {'health' | 'raw' | 'nominal' | 'qmax' | 'cycles'} MetricKey
+ */
+
+/**
+ * Key of an extra battery reading, in display order.
+ * @typedef {'designCapacity' | 'minimumFCC' | 'maximumFCC' | 'dailyMinSoc' | 'dailyMaxSoc'
+ *   | 'upoCount' | 'disconnects' | 'serialChanged'} ExtraKey
+ */
+
+/**
+ * One row of `metrics` or `extraMetrics`: which record member feeds a figure
+ * and how the dashboard names and writes it.
+ * @typedef {object} MetricSpec
+ * @property {string} field The member name in a record's `message`.
+ * @property {string} [fallback] A second member name, read only when no record gives the first.
+ * @property {string} label The text shown on the dashboard.
+ * @property {string} [suffix] The unit written after a number; absent means none.
+ * @property {boolean} [boolean] Set for a yes-or-no reading.
+ */
+
+/**
+ * A chart choice: its title, unit and series.
+ * @typedef {object} ChartView
+ * @property {string} title
+ * @property {string} unit
+ * @property {ReadonlyArray<MetricKey>} keys The `metrics` keys painted, in order.
+ * @property {boolean} [bars] Set to paint bars instead of lines.
+ */
+
+/**
+ * The distinct values of one numeric metric in one log, ascending.
+ * @typedef {object} Reading
+ * @property {number[]} values Never empty; negative zero is stored as zero.
+ * @property {string | null} [context]
+ *   The context key shared by every record that gave a value (a compact JSON
+ *   text of member name, aggregation period, aggregated days and bin), or null
+ *   when they differ. Absent in a merged summary reading.
+ */
+
+/**
+ * The distinct yes-or-no values of one reading, false before true.
+ * @typedef {object} BooleanReading
+ * @property {boolean[]} values Never empty.
+ */
+
+/**
+ * The main readings of a snapshot; `null` where no record supplies the metric.
+ * @typedef {Record<MetricKey, Reading | null>} Readings
+ */
+
+/**
+ * The extra readings of a snapshot; `null` where no record supplies them.
+ * @typedef {object} Extras
+ * @property {Reading | null} designCapacity
+ * @property {Reading | null} minimumFCC
+ * @property {Reading | null} maximumFCC
+ * @property {Reading | null} dailyMinSoc
+ * @property {Reading | null} dailyMaxSoc
+ * @property {Reading | null} upoCount
+ * @property {Reading | null} disconnects
+ * @property {BooleanReading | null} serialChanged
+ */
+
+/**
+ * What one log says about the battery, or (as a summary) what the logs of one
+ * instant say together.
+ * @typedef {object} Snapshot
+ * @property {string} device The device label, never empty.
+ * @property {string} [deviceInference] Why the label is only a guess.
+ * @property {string} osVersion May be empty.
+ * @property {string[]} deviceIds Distinct usable device identifiers, in order of first appearance.
+ * @property {Readings} readings One entry per `metrics` key, in table order.
+ * @property {Extras} extras One entry per `extraMetrics` key, in table order.
+ * @property {number} time
+ *   Milliseconds since 1970-01-01 00:00:00 UTC; NaN when the log has no valid date.
+ * @property {string | null} date The log date as the log wrote it.
+ */
+
+/**
+ * The combined history of one import.
+ * @typedef {object} History
+ * @property {Snapshot[]} logs Every snapshot, oldest first; undated ones sort as if dated at 1970-01-01.
+ * @property {Snapshot} latest The merged summary of the latest dated time, or of the last snapshot when none is dated.
+ * @property {number} deviceIdCount The number of distinct device identifiers over all snapshots.
+ */
+
+/**
+ * A value that every log of one time agrees on, with its context key.
+ * @typedef {object} TrendPoint
+ * @property {number} value
+ * @property {string} context
+ */
+
+/**
+ * The logs of one instant, merged, with their comparable points.
+ * @typedef {object} TrendEntry
+ * @property {number} time The group's instant; always finite.
+ * @property {string} date The date text of the group's first snapshot.
+ * @property {Snapshot} summary The merged summary of the group.
+ * @property {Record<string, TrendPoint | null>} points One entry per requested key, in the order given.
+ */
+
+/**
+ * A capacity range that suggests a device family.
+ * @typedef {object} CapacityRange
+ * @property {string} device
+ * @property {number} minimum In mAh, included.
+ * @property {number} maximum In mAh, included.
+ */
+
+/**
+ * A device label guessed from the battery capacity, with its explanation.
+ * @typedef {{device: string, deviceInference: string}} InferredDevice
+ */
+
+const hasOwn = Object.prototype.hasOwnProperty;
+
+/**
+ * The main metrics, in the order of the battery summary and of the trend.
+ * @type {Readonly<Record<MetricKey, Readonly<MetricSpec>>>}
+ */
+export const metrics = Object.freeze({
+  health: Object.freeze({ field: 'MaximumCapacityPercent', label: 'Battery health (Reported)', suffix: '%' }),
+  raw: Object.freeze({ field: 'AppleRawMaxCapacity', label: 'Live hardware capacity', suffix: ' mAh' }),
+  nominal: Object.freeze({ field: 'NominalChargeCapacity', label: 'OS baseline capacity', suffix: ' mAh' }),
+  qmax: Object.freeze({ field: 'QmaxCell0', fallback: 'Qmax', label: 'Physical cell capacity', suffix: ' mAh' }),
+  cycles: Object.freeze({ field: 'CycleCount', label: 'Charge cycles', suffix: '' }),
+});
+
+/**
+ * The extra readings of the habits and reliability section, in display order.
+ * @type {Readonly<Record<ExtraKey, Readonly<MetricSpec>>>}
+ */
+export const extraMetrics = Object.freeze({
+  designCapacity: Object.freeze({ field: 'DesignCapacity', label: 'Original design capacity', suffix: ' mAh' }),
+  minimumFCC: Object.freeze({ field: 'MinimumFCC', label: 'Minimum full-charge capacity', suffix: ' mAh' }),
+  maximumFCC: Object.freeze({ field: 'MaximumFCC', label: 'Maximum full-charge capacity', suffix: ' mAh' }),
+  dailyMinSoc: Object.freeze({ field: 'DailyMinSoc', label: 'Lowest daily charge', suffix: '%' }),
+  dailyMaxSoc: Object.freeze({ field: 'DailyMaxSoc', label: 'Highest daily charge', suffix: '%' }),
+  upoCount: Object.freeze({ field: 'LifetimeUPOCount', label: 'Unexpected power-offs', suffix: '' }),
+  disconnects: Object.freeze({ field: 'BatteryCellDisconnectCount', label: 'Battery disconnects', suffix: '' }),
+  serialChanged: Object.freeze({ field: 'BatterySerialChanged', label: 'Battery replacement detected', boolean: true }),
+});
+
+const metricKeys = /** @type {MetricKey[]} */ (Object.keys(metrics));
+const extraKeys = /** @type {ExtraKey[]} */ (Object.keys(extraMetrics));
+
+/**
+ * The line chart's choices, in tab order.
+ * @type {ReadonlyArray<Readonly<ChartView>>}
+ */
+export const views = Object.freeze([
+  Object.freeze({ title: 'Health', unit: '%', keys: Object.freeze(/** @type {MetricKey[]} */ (['health'])) }),
+  Object.freeze({ title: 'Cycles', unit: 'cycles', keys: Object.freeze(/** @type {MetricKey[]} */ (['cycles'])) }),
+]);
+
+/**
+ * The bar chart of the three capacity estimates.
+ * @type {Readonly<ChartView>}
+ */
+export const capacityView = Object.freeze({
+  title: 'Capacity estimates',
+  unit: 'mAh',
+  keys: Object.freeze(/** @type {MetricKey[]} */ (['raw', 'nominal', 'qmax'])),
+  bars: true,
+});
+
+/**
+ * Groups the digits of a whole-number text in threes from the right.
+ * @param {string} digits
+ * @returns {string}
+ */
+function groupThousands(digits) {
+  let grouped = '';
+  let end = digits.length;
+  while (end > 3) {
+    grouped = ',' + digits.slice(end - 3, end) + grouped;
+    end -= 3;
+  }
+  return digits.slice(0, end) + grouped;
+}
+
+/**
+ * Writes a number in English notation followed by a suffix: the shortest
+ * digits that read back as the same double, always positional, the integer
+ * part grouped with ",", and "-" before any negative number including negative
+ * zero. 1500 gives "1,500"; 1e-7 gives "0.0000001".
+ * @param {number} value a finite number
+ * @param {string} [suffix] unit text written right after the number
+ * @returns {string}
+ */
+export function quantity(value, suffix = '') {
+  if (!Number.isFinite(value)) return String(value) + suffix;
+  const negative = value < 0 || Object.is(value, -0);
+  // Number-to-text conversion already gives the shortest round-trip digits;
+  // only its exponent form ("1e+21", "1.5e-7") has to be unfolded.
+  const text = String(Math.abs(value));
+  const exponentAt = text.indexOf('e');
+  const mantissa = exponentAt < 0 ? text : text.slice(0, exponentAt);
+  const exponent = exponentAt < 0 ? 0 : Number(text.slice(exponentAt + 1));
+  const pointAt = mantissa.indexOf('.');
+  let whole = pointAt < 0 ? mantissa : mantissa.slice(0, pointAt);
+  let fraction = pointAt < 0 ? '' : mantissa.slice(pointAt + 1);
+  if (exponent > 0) {
+    const shifted = fraction.padEnd(exponent, '0');
+    whole += shifted.slice(0, exponent);
+    fraction = shifted.slice(exponent);
+  } else if (exponent < 0) {
+    const shifted = whole.padStart(-exponent + 1, '0');
+    fraction = shifted.slice(shifted.length + exponent) + fraction;
+    whole = shifted.slice(0, shifted.length + exponent);
+  }
+  const sign = negative ? '-' : '';
+  return sign + groupThousands(whole) + (fraction === '' ? '' : '.' + fraction) + suffix;
+}
+
+/**
+ * Writes a reading: one value with its suffix, or the smallest and the
+ * largest joined by an en dash. The smallest carries the suffix only for "%",
+ * so health reads "90%–91%" but capacities read "4,000–4,100 mAh".
+ * @param {{values: ReadonlyArray<number>}} reading a numeric reading, values ascending
+ * @param {string} [suffix]
+ * @returns {string}
+ */
+export function formatReading(reading, suffix = '') {
+  const values = reading.values;
+  if (values.length === 0) return '';
+  const smallest = values[0];
+  const largest = values[values.length - 1];
+  if (values.length === 1) return quantity(smallest, suffix);
+  return quantity(smallest, suffix === '%' ? suffix : '') + '\u2013' + quantity(largest, suffix);
+}
+
+/**
+ * The capacity ranges that hint at a device family, in the order tried.
+ * @type {ReadonlyArray<Readonly<CapacityRange>>}
+ */
+export const mobileCapacityRanges = Object.freeze([
+  Object.freeze({ device: 'iPhone', minimum: 1500, maximum: 5500 }),
+  Object.freeze({ device: 'iPad', minimum: 7000, maximum: 13000 }),
+]);
+
+/**
+ * The ranges as the app explains them: "iPhone 1,500–5,500 mAh, iPad 7,000–13,000 mAh".
+ * @type {string}
+ */
+export const mobileCapacityGuide = mobileCapacityRanges
+  .map((range) => `${range.device} ${quantity(range.minimum)}\u2013${quantity(range.maximum, ' mAh')}`)
+  .join(', ');
+
+/**
+ * Whether a value is a JSON object (not an array and not null).
+ * @param {unknown} value
+ * @returns {value is JsonObject}
+ */
+function isObject(value) {
+  return typeof value === 'object' && value !== null && !Array.isArray(value);
+}
+
+/**
+ * Writes a number for a context key. Finite numbers take their shortest
+ * round-trip form (negative zero as 0). A log number too large for a double
+ * reads as infinity; it is written as a number literal beyond the double
+ * range, which reads back as the same infinity and cannot be mistaken for an
+ * absent member or for any finite number.
+ * @param {number} value
+ * @returns {string}
+ */
+function keyNumber(value) {
+  if (Number.isFinite(value)) return String(value);
+  if (value === Infinity) return '1e999';
+  if (value === -Infinity) return '-1e999';
+  return 'NaN';
+}
+
+/**
+ * Writes a JSON value compactly, as the context key needs it. Nesting is
+ * walked with an explicit list instead of recursion, so a deeply nested
+ * `bin` cannot exhaust the call stack.
+ * @param {unknown} value
+ * @returns {string}
+ */
+function compactJson(value) {
+  /** @type {string[]} */
+  const parts = [];
+  /** @type {Array<{text: string} | {value: unknown}>} */
+  const pending = [{ value }];
+  while (pending.length > 0) {
+    const item = /** @type {{text: string} | {value: unknown}} */ (pending.pop());
+    if ('text' in item) {
+      parts.push(item.text);
+      continue;
+    }
+    const current = item.value;
+    if (typeof current === 'string') {
+      parts.push(JSON.stringify(current));
+    } else if (typeof current === 'number') {
+      parts.push(keyNumber(current));
+    } else if (typeof current === 'boolean') {
+      parts.push(current ? 'true' : 'false');
+    } else if (Array.isArray(current)) {
+      parts.push('[');
+      pending.push({ text: ']' });
+      for (let index = current.length - 1; index >= 0; index -= 1) {
+        pending.push({ value: current[index] });
+        if (index > 0) pending.push({ text: ',' });
+      }
+    } else if (isObject(current)) {
+      const names = Object.keys(current);
+      parts.push('{');
+      pending.push({ text: '}' });
+      for (let index = names.length - 1; index >= 0; index -= 1) {
+        pending.push({ value: current[names[index]] });
+        pending.push({ text: JSON.stringify(names[index]) + ':' });
+        if (index > 0) pending.push({ text: ',' });
+      }
+    } else {
+      parts.push('null');
+    }
+  }
+  return parts.join('');
+}
+
+/**
+ * A member of an object, only when the object itself carries it.
+ * @param {JsonObject} object
+ * @param {string} name
+ * @returns {JsonValue | undefined}
+ */
+function member(object, name) {
+  return hasOwn.call(object, name) ? object[name] : undefined;
+}
+
+/**
+ * The context key of one record for one member: how the value was measured.
+ * Records that aggregate differently give different keys.
+ * @param {JsonObject} record
+ * @param {JsonObject} message
+ * @param {string} field
+ * @returns {string}
+ */
+function contextKey(record, message, field) {
+  return compactJson([
+    field,
+    member(record, 'aggregationPeriod') ?? null,
+    member(record, 'numDaysAggregated') ?? null,
+    member(message, 'bin') ?? null,
+  ]);
+}
+
+/**
+ * The value a record gives for a member. A `last_value_` member, when the
+ * message has one, is the daily figure and decides alone, even when it holds
+ * null; the plain member counts only without it.
+ * @param {JsonObject} message
+ * @param {string} field
+ * @returns {JsonValue | undefined}
+ */
+function recordValue(message, field) {
+  const lastValueName = 'last_value_' + field;
+  return hasOwn.call(message, lastValueName) ? message[lastValueName] : member(message, field);
+}
+
+/**
+ * The `message` object of a record, when it is one.
+ * @param {unknown} record
+ * @returns {{record: JsonObject, message: JsonObject} | null}
+ */
+function recordParts(record) {
+  if (!isObject(record)) return null;
+  const message = member(record, 'message');
+  return isObject(message) ? { record, message } : null;
+}
+
+/**
+ * The distinct finite values of a member over the records, ascending, with
+ * their shared context key (null when the records disagree on it).
+ * @param {ReadonlyArray<AnalyticsRecord>} records
+ * @param {string} field
+ * @returns {Reading | null}
+ */
+export function reading(records, field) {
+  /** @type {number[]} */
+  const values = [];
+  /** @type {string | null | undefined} */
+  let context;
+  for (const entry of records) {
+    const parts = recordParts(entry);
+    if (parts === null) continue;
+    const value = recordValue(parts.message, field);
+    if (typeof value !== 'number' || !Number.isFinite(value)) continue;
+    const stored = value === 0 ? 0 : value;
+    if (!values.includes(stored)) values.push(stored);
+    if (context !== null) {
+      const key = contextKey(parts.record, parts.message, field);
+      if (context === undefined) context = key;
+      else if (context !== key) context = null;
+    }
+  }
+  if (values.length === 0) return null;
+  values.sort((a, b) => a - b);
+  return { values, context: context ?? null };
+}
+
+/**
+ * The distinct booleans of a member over the records, false before true.
+ * Numbers such as 0 and 1 do not count.
+ * @param {ReadonlyArray<AnalyticsRecord>} records
+ * @param {string} field
+ * @returns {BooleanReading | null}
+ */
+export function booleanReading(records, field) {
+  let sawFalse = false;
+  let sawTrue = false;
+  for (const entry of records) {
+    const parts = recordParts(entry);
+    if (parts === null) continue;
+    const value = recordValue(parts.message, field);
+    if (value === false) sawFalse = true;
+    else if (value === true) sawTrue = true;
+  }
+  /** @type {boolean[]} */
+  const values = [];
+  if (sawFalse) values.push(false);
+  if (sawTrue) values.push(true);
+  return values.length === 0 ? null : { values };
+}
+
+/**
+ * Guesses iPhone or iPad from the battery capacity: the first source with a
+ * positive value decides, and fails when its values fit no single range.
+ * @param {ReadonlyArray<AnalyticsRecord>} records
+ * @param {Readings} readings the snapshot's main readings
+ * @returns {InferredDevice | null}
+ */
+export function inferMobileDevice(records, readings) {
+  const sources = [
+    { name: 'design battery capacity', reading: reading(records, 'DesignCapacity') },
+    { name: 'nominal charge capacity estimate', reading: readings.nominal },
+    { name: 'raw maximum capacity estimate', reading: readings.raw },
+  ];
+  for (const source of sources) {
+    const positive = source.reading === null ? [] : source.reading.values.filter((value) => value > 0);
+    if (positive.length === 0) continue;
+    const range = mobileCapacityRanges.find(
+      (candidate) => positive.every((value) => value >= candidate.minimum && value <= candidate.maximum),
+    );
+    if (range === undefined) return null;
+    return {
+      device: range.device,
+      deviceInference: 'Inferred from the log\u2019s ' + source.name + ' ('
+        + formatReading({ values: positive }, ' mAh') + '). The app uses these ranges: '
+        + mobileCapacityGuide
+        + '. Battery sizes overlap, so the estimate can be wrong for smaller iPads and higher-end iPhones.',
+    };
+  }
+  return null;
+}
+
+// Placeholders that devices write instead of a real identifier: all zeros
+// (optionally in dash-separated groups) or a word. The i flag without u folds
+// ASCII letters only, so a Kelvin sign never passes for "k".
+const placeholderDeviceId = /^(?:0+(?:-0+)*|unknown|null|redacted|unavailable)$/i;
+
+/**
+ * The distinct usable device identifiers of the records, in order.
+ * @param {ReadonlyArray<AnalyticsRecord>} records
+ * @returns {string[]}
+ */
+function deviceIdentifiers(records) {
+  /** @type {string[]} */
+  const identifiers = [];
+  for (const record of records) {
+    if (!isObject(record)) continue;
+    const value = member(record, 'deviceId');
+    if (typeof value !== 'string') continue;
+    const identifier = trimText(value);
+    if (identifier === '' || placeholderDeviceId.test(identifier)) continue;
+    if (!identifiers.includes(identifier)) identifiers.push(identifier);
+  }
+  return identifiers;
+}
+
+/**
+ * Days from 1970-01-01 to a day of the proleptic Gregorian calendar, for any
+ * year including 0 to 99 (which the Date constructor would move to 1900).
+ * @param {number} year
+ * @param {number} month 1 to 12
+ * @param {number} day
+ * @returns {number}
+ */
+function daysFromEpoch(year, month, day) {
+  const shiftedYear = month <= 2 ? year - 1 : year;
+  const era = Math.floor(shiftedYear / 400);
+  const yearOfEra = shiftedYear - era * 400;
+  const dayOfYear = Math.floor((153 * (month > 2 ? month - 3 : month + 9) + 2) / 5) + day - 1;
+  const dayOfEra = yearOfEra * 365 + Math.floor(yearOfEra / 4) - Math.floor(yearOfEra / 100) + dayOfYear;
+  return era * 146097 + dayOfEra - 719468;
+}
+
+/**
+ * The instant a log date denotes, in whole milliseconds since 1970-01-01
+ * 00:00:00 UTC, or NaN without a valid date.
+ * @param {string | null} logDate
+ * @returns {number}
+ */
+function logTime(logDate) {
+  const fields = timestampFields(logDate);
+  if (fields === null) return NaN;
+  const days = daysFromEpoch(fields.year, fields.month, fields.day);
+  const minutes = (days * 24 + fields.hour) * 60 + fields.minute - fields.offsetMinutes;
+  return (minutes * 60 + fields.second) * 1000 + fields.millisecond;
+}
+
+const uncertainDevice = 'iPhone or iPad';
+
+/**
+ * Builds the snapshot of one parsed log. Never fails, and shares no object
+ * with the parsed log.
+ * @param {ParsedLog} parsed
+ * @returns {Snapshot}
+ */
+export function snapshot(parsed) {
+  const records = Array.isArray(parsed.records) ? parsed.records : [];
+
+  /** @type {Record<string, Reading | null>} */
+  const readingMap = {};
+  for (const key of metricKeys) {
+    const spec = metrics[key];
+    let found = reading(records, spec.field);
+    if (found === null && spec.fallback !== undefined) found = reading(records, spec.fallback);
+    readingMap[key] = found;
+  }
+  const readings = /** @type {Readings} */ (readingMap);
+
+  /** @type {Record<string, Reading | BooleanReading | null>} */
+  const extraMap = {};
+  for (const key of extraKeys) {
+    const spec = extraMetrics[key];
+    extraMap[key] = spec.boolean ? booleanReading(records, spec.field) : reading(records, spec.field);
+  }
+  const extras = /** @type {Extras} */ (/** @type {unknown} */ (extraMap));
+
+  const date = typeof parsed.logDate === 'string' ? parsed.logDate : null;
+  let device = typeof parsed.device === 'string' && parsed.device !== '' ? parsed.device : null;
+  let deviceInference = typeof parsed.deviceInference === 'string' ? parsed.deviceInference : undefined;
+  if (device === uncertainDevice && deviceInference !== undefined) {
+    const inferred = inferMobileDevice(records, readings);
+    if (inferred !== null) {
+      device = inferred.device;
+      deviceInference = inferred.deviceInference;
+    } else {
+      deviceInference += ' The capacity ranges for a guess are ' + mobileCapacityGuide
+        + '. Missing or inconclusive readings leave the family uncertain.';
+    }
+  }
+  if (device === null) {
+    device = 'Unknown device';
+    deviceInference = undefined;
+  }
+
+  return {
+    device,
+    ...(deviceInference === undefined ? {} : { deviceInference }),
+    osVersion: typeof parsed.osVersion === 'string' ? parsed.osVersion : '',
+    deviceIds: deviceIdentifiers(records),
+    readings,
+    extras,
+    time: logTime(date),
+    date,
+  };
+}
+
+/**
+ * Merges the values of several readings: distinct, first occurrence kept,
+ * ascending (false before true), with no context.
+ * @param {Array<{values: ReadonlyArray<number | boolean>} | null | undefined>} found
+ * @returns {{values: Array<number | boolean>} | null}
+ */
+function mergeReadings(found) {
+  /** @type {Array<number | boolean>} */
+  const values = [];
+  for (const entry of found) {
+    if (entry === null || entry === undefined) continue;
+    for (const value of entry.values) {
+      if (!values.includes(value)) values.push(value);
+    }
+  }
+  if (values.length === 0) return null;
+  values.sort((a, b) => Number(a) - Number(b));
+  return { values };
+}
+
+/**
+ * Merges the snapshots of one instant into a summary: the first snapshot's
+ * device, OS version, identifiers, time and date, with every reading's values
+ * merged. The snapshots themselves are left unchanged.
+ * @param {ReadonlyArray<Snapshot>} logs non-empty
+ * @returns {Snapshot}
+ */
+export function summarize(logs) {
+  /** @type {Record<string, {values: Array<number | boolean>} | null>} */
+  const readingMap = {};
+  for (const key of metricKeys) {
+    readingMap[key] = mergeReadings(logs.map((log) => log.readings?.[key]));
+  }
+  /** @type {Record<string, {values: Array<number | boolean>} | null>} */
+  const extraMap = {};
+  for (const key of extraKeys) {
+    extraMap[key] = mergeReadings(logs.map((log) => /** @type {Extras | undefined} */ (log.extras)?.[key]));
+  }
+  const first = logs[0];
+  return {
+    ...first,
+    deviceIds: Array.isArray(first.deviceIds) ? first.deviceIds.slice() : [],
+    readings: /** @type {Readings} */ (/** @type {unknown} */ (readingMap)),
+    extras: /** @type {Extras} */ (/** @type {unknown} */ (extraMap)),
+  };
+}
+
+/**
+ * A snapshot's time when it is valid.
+ * @param {Snapshot} log
+ * @returns {boolean}
+ */
+function isDated(log) {
+  return Number.isFinite(log.time);
+}
+
+/**
+ * Builds the history of one import: the snapshots in time order, the summary
+ * of the latest time and the number of distinct device identifiers.
+ * @param {ReadonlyArray<Snapshot>} snapshots at least one snapshot
+ * @returns {History}
+ */
+export function folderHistory(snapshots) {
+  // Undated snapshots sort as if dated at 1970-01-01 00:00:00 UTC; the sort is
+  // stable, so equal keys keep the order in which the logs were read.
+  const logs = snapshots.slice().sort((a, b) => (isDated(a) ? a.time : 0) - (isDated(b) ? b.time : 0));
+
+  /** @type {Snapshot[]} */
+  let latestGroup = [];
+  for (let index = logs.length - 1; index >= 0; index -= 1) {
+    if (isDated(logs[index])) {
+      const latestTime = logs[index].time;
+      latestGroup = logs.filter((log) => log.time === latestTime);
+      break;
+    }
+  }
+  if (latestGroup.length === 0 && logs.length > 0) latestGroup = [logs[logs.length - 1]];
+
+  const identifiers = new Set();
+  for (const log of logs) {
+    for (const identifier of log.deviceIds ?? []) identifiers.add(identifier);
+  }
+
+  return {
+    logs,
+    latest: latestGroup.length > 0
+      ? summarize(latestGroup)
+      : snapshot({ logDate: null, device: null, osVersion: '', records: [] }),
+    deviceIdCount: identifiers.size,
+  };
+}
+
+/**
+ * The point of one metric for the logs of one time: the single value that
+ * every log with the reading agrees on, under one context; null otherwise.
+ * @param {ReadonlyArray<Snapshot>} group
+ * @param {string} key
+ * @returns {TrendPoint | null}
+ */
+function trendPoint(group, key) {
+  /** @type {Reading | null} */
+  let first = null;
+  for (const log of group) {
+    const readings = /** @type {Record<string, Reading | null | undefined>} */ (log.readings ?? {});
+    const found = hasOwn.call(readings, key) ? readings[key] : null;
+    if (found === null || found === undefined) continue;
+    if (first === null) {
+      if (typeof found.context !== 'string') return null;
+      first = found;
+    }
+    if (found.values.length !== 1 || found.context !== first.context || found.values[0] !== first.values[0]) {
+      return null;
+    }
+  }
+  if (first === null || typeof first.context !== 'string') return null;
+  return { value: first.values[0], context: first.context };
+}
+
+/**
+ * Groups the dated snapshots by their exact time, in order of first
+ * appearance, and gives each group its summary and comparable points.
+ * @param {ReadonlyArray<Snapshot>} logs
+ * @param {ReadonlyArray<string>} keys metric keys, in the order the points should have
+ * @returns {TrendEntry[]}
+ */
+export function trend(logs, keys) {
+  /** @type {Map<number, Snapshot[]>} */
+  const groups = new Map();
+  for (const log of logs) {
+    if (!isDated(log)) continue;
+    const group = groups.get(log.time);
+    if (group === undefined) groups.set(log.time, [log]);
+    else group.push(log);
+  }
+  /** @type {TrendEntry[]} */
+  const entries = [];
+  for (const group of groups.values()) {
+    const first = group[0];
+    entries.push({
+      time: first.time,
+      date: first.date ?? '',
+      summary: summarize(group),
+      // Built from entries so that any key, however named, becomes a member.
+      points: Object.fromEntries(keys.map((key) => [key, trendPoint(group, key)])),
+    });
+  }
+  return entries;
+}

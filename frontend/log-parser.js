@@ -338,8 +338,7 @@ export function parseLog(text) {
   const logDate = validateTimestamp(member(header, 'timestamp'));
   const label = identifyDevice(header, metadata, osVersion);
 
-  /** @type {ParsedLog} */
-  const parsed = { logDate, device: label.device, osVersion, records };
-  if (label.deviceInference !== undefined) parsed.deviceInference = label.deviceInference;
-  return parsed;
+  return label.deviceInference === undefined
+    ? { logDate, device: label.device, osVersion, records }
+    : { logDate, device: label.device, deviceInference: label.deviceInference, osVersion, records };
 }
