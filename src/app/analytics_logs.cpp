@@ -1,0 +1,81 @@
+#include "app/analytics_logs.hpp"
+
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <system_error>
+
+#include <utf8.h>
+
+namespace quorvane {
+namespace {
+
+constexpr std::string_view name_prefix = "analytics-";
+constexpr std::string_view accepted_endings[] = {".core_analytics", ".log", ".ips", ".ips.ca.synced"};
+
+std::string ascii_lower(std::string_view text) {
+  std::string lowered(text);
+  for (char& c : lowered) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lowered;
+}
+
+bool is_regular_file_following_links(const std::filesystem::path& path) {
+  std::error_code error;
+  const auto status = std::filesystem::status(path, error);
+  return !error && std::filesystem::is_regular_file(status);
+}
+
+std::optional<std::string> read_utf8_text(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return std::nullopt;
+  std::string text;
+  std::error_code error;
+  const auto size = std::filesystem::file_size(path, error);
+  if (!error) text.reserve(static_cast<std::size_t>(size));
+  text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  if (file.bad()) return std::nullopt;
+  if (!utf8::is_valid(text.begin(), text.end())) return std::nullopt;
+  return text;
+}
+
+}  // namespace
+
+AnalyticsFolders system_analytics_folders() {
+  const std::filesystem::path reports = "/Library/Logs/DiagnosticReports";
+  return {reports, reports / "Retired"};
+}
+
+bool is_analytics_file_name(std::string_view name) {
+  if (!utf8::is_valid(name.begin(), name.end())) return false;
+  const std::string lowered = ascii_lower(name);
+  if (!lowered.starts_with(name_prefix)) return false;
+  for (const std::string_view ending : accepted_endings) {
+    if (lowered.ends_with(ending)) return true;
+  }
+  return false;
+}
+
+void collect_analytics_from_dir(const std::filesystem::path& folder, std::vector<std::string>& texts) {
+  std::error_code error;
+  std::filesystem::directory_iterator entries(folder, error);
+  if (error) return;
+  for (const std::filesystem::directory_iterator end; entries != end; entries.increment(error)) {
+    if (error) break;  // the listing itself failed; nothing further can be listed
+    const std::filesystem::path path = folder / entries->path().filename();
+    if (!is_regular_file_following_links(path)) continue;
+    if (!is_analytics_file_name(path.filename().native())) continue;
+    if (auto text = read_utf8_text(path)) texts.push_back(std::move(*text));
+  }
+}
+
+Result<std::vector<std::string>> read_macos_analytics_logs(const AnalyticsFolders& folders) {
+  std::vector<std::string> texts;
+  collect_analytics_from_dir(folders.reports, texts);
+  collect_analytics_from_dir(folders.retired, texts);
+  if (texts.empty()) return Error{std::string(no_analytics_logs_error)};
+  return texts;
+}
+
+}  // namespace quorvane

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+#include "shell/shell.hpp"
+
+namespace quorvane::gtk {
+
+using shell::AppHandle;
+using shell::CommandHandler;
+using shell::Shell;
+using shell::ShellConfig;
+
+// The scheme and host the page is served under: quorvane://app/index.html.
+inline constexpr const char* app_scheme = "quorvane";
+inline constexpr const char* app_origin = "quorvane://app";
+
+// Asks the user for a folder; calls `done` with the folder, or with nothing when
+// the choice was cancelled.
+using FolderPicker =
+    std::function<void(GtkWindow* parent, std::function<void(std::optional<std::filesystem::path>)> done)>;
+
+// Called once the main window's page has finished loading. Lets tests look at
+// the real window and web view; the product registers none.
+using PageLoadedListener = std::function<void(GtkWindow* window, WebKitWebView* web_view)>;
+
+// The Linux backend: GTK 4 windows, menus and dialogs around a WebKitGTK 6.0 web view.
+class GtkShell final : public Shell {
+ public:
+  GtkShell();
+
+  Result<void> run(const ShellConfig& config) override;
+
+  void set_folder_picker(FolderPicker picker) { folder_picker_ = std::move(picker); }
+  void on_page_loaded(PageLoadedListener listener) { page_loaded_ = std::move(listener); }
+
+ private:
+  FolderPicker folder_picker_;
+  PageLoadedListener page_loaded_;
+};
+
+// The native folder dialog.
+FolderPicker native_folder_picker();
+
+}  // namespace quorvane::gtk

@@ -1,0 +1,35 @@
+#include "shell/gtk/gtk_parts.hpp"
+
+namespace quorvane::gtk {
+
+GtkWindow* new_window_from_record(GtkApplication* application, const WindowRecord& record, GtkWidget* content) {
+  auto* window = GTK_WINDOW(gtk_application_window_new(application));
+  const std::string title(record.title);
+  gtk_window_set_title(window, title.c_str());
+  // GTK sizes the window's content area; with client-side decorations the
+  // title bar is drawn outside it, so the page gets exactly this size.
+  gtk_window_set_default_size(window, record.inner_size.width, record.inner_size.height);
+  // The minimum belongs to the content; -1 leaves the height to the content's
+  // own (none of the program's).
+  gtk_widget_set_size_request(content, record.min_width.value_or(-1), record.min_height.value_or(-1));
+  gtk_window_set_resizable(window, record.resizable);
+  gtk_window_set_decorated(window, record.decorations);
+  gtk_window_set_deletable(window, record.closable);
+  gtk_window_set_child(window, content);
+  if (record.maximized) gtk_window_maximize(window);
+  if (record.fullscreen) gtk_window_fullscreen(window);
+  // No position is set: GTK 4 leaves placement to the platform, and nothing
+  // centres the window.
+  return window;
+}
+
+void install_default_window_icon(const char* icon_name) {
+  GdkDisplay* display = gdk_display_get_default();
+  if (display == nullptr) return;
+  // The icon is compiled into the program as a resource laid out like an icon
+  // theme folder, so GTK finds it by name without any file on disk.
+  gtk_icon_theme_add_resource_path(gtk_icon_theme_get_for_display(display), "/org/quorvane/Quorvane/icons");
+  gtk_window_set_default_icon_name(icon_name);
+}
+
+}  // namespace quorvane::gtk

@@ -1,0 +1,77 @@
+#include "app/commands.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <optional>
+
+#include "temp_folder.hpp"
+
+namespace quorvane {
+namespace {
+
+using testing::TempFolder;
+
+struct Outcome {
+  bool handled = false;
+  std::optional<CommandReply> reply;
+  int replies = 0;
+};
+
+Outcome dispatch(const CommandDispatcher& dispatcher, std::string_view name) {
+  Outcome outcome;
+  outcome.handled = dispatcher(name, [&](CommandReply reply) {
+    outcome.reply = std::move(reply);
+    ++outcome.replies;
+  });
+  return outcome;
+}
+
+TEST(CommandDispatcher, MatchesNamesByteForByte) {
+  const TempFolder folder;
+  const CommandDispatcher dispatcher({folder.path(), folder.path() / "Retired"});
+  for (const std::string_view name : {"IS_ARM64_MACOS", "is_arm64_macos ", " is_arm64_macos", "is_arm64_macOS",
+                                      "is_arm64", "read_macos_analytics_logs2", "", "read_macos_analytics_log"}) {
+    const auto outcome = dispatch(dispatcher, name);
+    EXPECT_FALSE(outcome.handled) << '"' << name << '"';
+    EXPECT_EQ(outcome.replies, 0) << '"' << name << '"';
+  }
+}
+
+TEST(CommandDispatcher, AnswersIsArm64MacosFromTheBuild) {
+  const TempFolder folder;
+  const CommandDispatcher dispatcher({folder.path(), folder.path()});
+  for (int call = 0; call < 2; ++call) {
+    const auto outcome = dispatch(dispatcher, "is_arm64_macos");
+    EXPECT_TRUE(outcome.handled);
+    ASSERT_EQ(outcome.replies, 1);
+    EXPECT_TRUE(outcome.reply->ok);
+    EXPECT_EQ(outcome.reply->payload, is_arm64_macos_build ? "true" : "false");
+  }
+#if !(defined(__APPLE__) && defined(__aarch64__))
+  EXPECT_FALSE(is_arm64_macos_build);
+#endif
+}
+
+TEST(CommandDispatcher, RepliesWithTheTextsAsAJsonArray) {
+  const TempFolder reports;
+  const std::string crlf_text = "\xEF\xBB\xBF{\"os_version\":\"macOS 14.5\"}\r\n\"quote\\\" and tab\t\"\r\n";
+  reports.write("Analytics-1.ips", crlf_text);
+  const CommandDispatcher dispatcher({reports.path(), reports.path() / "Retired"});
+  const auto outcome = dispatch(dispatcher, "read_macos_analytics_logs");
+  ASSERT_TRUE(outcome.handled);
+  ASSERT_TRUE(outcome.reply->ok);
+  EXPECT_EQ(nlohmann::json::parse(outcome.reply->payload), nlohmann::json::array({crlf_text}));
+}
+
+TEST(CommandDispatcher, RepliesWithThePlainErrorTextWhenNothingIsFound) {
+  const TempFolder reports;
+  const CommandDispatcher dispatcher({reports.path(), reports.path() / "Retired"});
+  const auto outcome = dispatch(dispatcher, "read_macos_analytics_logs");
+  ASSERT_TRUE(outcome.handled);
+  ASSERT_FALSE(outcome.reply->ok);
+  EXPECT_EQ(outcome.reply->payload, no_analytics_logs_error);
+}
+
+}  // namespace
+}  // namespace quorvane
