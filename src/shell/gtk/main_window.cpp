@@ -1,5 +1,8 @@
 #include "shell/gtk/gtk_parts.hpp"
 
+// Generated from icons/64x64.png when the program is built.
+extern "C" void quorvane_window_icon_register_resource(void);
+
 namespace quorvane::gtk {
 
 GtkWindow* new_window_from_record(GtkApplication* application, const WindowRecord& record, GtkWidget* content) {
@@ -26,6 +29,11 @@ GtkWindow* new_window_from_record(GtkApplication* application, const WindowRecor
 void install_default_window_icon(const char* icon_name) {
   GdkDisplay* display = gdk_display_get_default();
   if (display == nullptr) return;
+  static bool registered = false;
+  if (!registered) {
+    quorvane_window_icon_register_resource();
+    registered = true;
+  }
   // The icon is compiled into the program as a resource laid out like an icon
   // theme folder, so GTK finds it by name without any file on disk.
   gtk_icon_theme_add_resource_path(gtk_icon_theme_get_for_display(display), "/org/quorvane/Quorvane/icons");

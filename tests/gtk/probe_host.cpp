@@ -1,0 +1,376 @@
+// Runs the real GTK shell under a display (Xvfb in the test run) and checks
+// what the page and the window show. One scenario per process:
+//
+//   probe_host window|bridge|logs|assets|navigation|folder|folder-cancel|close|failing-menu
+//
+// Exits 0 when every check of the scenario passed; otherwise prints what
+// failed and exits 1. "close" and "failing-menu" exit with the status that
+// start-up itself returns.
+
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
+
+#include <functional>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "../cpp/temp_folder.hpp"
+#include "app/startup.hpp"
+#include "shell/gtk/gtk_shell.hpp"
+
+namespace {
+
+using nlohmann::json;
+using quorvane::testing::TempFolder;
+
+// One step of a scenario: a script run in the page (an async function body
+// whose return value arrives as JSON) or a look at the native side.
+struct Step {
+  std::string description;
+  std::string script;  // empty for a native step
+  std::function<std::optional<std::string>(const json& result, GtkWindow*, WebKitWebView*)> check;
+};
+
+class Probe {
+ public:
+  explicit Probe(std::vector<Step> steps) : steps_(std::move(steps)) {}
+
+  void start(GtkWindow* window, WebKitWebView* web_view) {
+    if (started_) return;
+    started_ = true;
+    window_ = window;
+    web_view_ = web_view;
+    next();
+  }
+
+  void fail(const std::string& message) {
+    failures_.push_back(message);
+    finish();
+  }
+
+  [[nodiscard]] bool passed() const { return finished_ && failures_.empty(); }
+  [[nodiscard]] const std::vector<std::string>& failures() const { return failures_; }
+
+ private:
+  void next() {
+    if (index_ >= steps_.size()) return finish();
+    const Step& step = steps_[index_];
+    if (step.script.empty()) return conclude(json());
+    webkit_web_view_call_async_javascript_function(
+        web_view_, step.script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+        +[](GObject* source, GAsyncResult* result, gpointer data) {
+          auto* self = static_cast<Probe*>(data);
+          GError* error = nullptr;
+          JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+          if (value == nullptr) {
+            self->fail(self->steps_[self->index_].description + ": script failed: " + (error ? error->message : "?"));
+            g_clear_error(&error);
+            return;
+          }
+          json parsed;
+          if (!jsc_value_is_undefined(value)) {
+            char* text = jsc_value_to_json(value, 0);
+            parsed = text ? json::parse(text) : json();
+            g_free(text);
+          }
+          g_object_unref(value);
+          self->conclude(parsed);
+        },
+        this);
+  }
+
+  void conclude(const json& result) {
+    const Step& step = steps_[index_];
+    if (auto problem = step.check(result, window_, web_view_)) {
+      failures_.push_back(step.description + ": " + *problem);
+    }
+    ++index_;
+    next();
+  }
+
+  void finish() {
+    if (finished_) return;
+    finished_ = true;
+    g_application_quit(g_application_get_default());
+  }
+
+  std::vector<Step> steps_;
+  std::size_t index_ = 0;
+  bool started_ = false;
+  bool finished_ = false;
+  GtkWindow* window_ = nullptr;
+  WebKitWebView* web_view_ = nullptr;
+  std::vector<std::string> failures_;
+};
+
+std::optional<std::string> expect_equal(const json& actual, const json& expected) {
+  if (actual == expected) return std::nullopt;
+  return "expected " + expected.dump() + ", got " + actual.dump();
+}
+
+// The commands the page sent, in order, around the real dispatcher.
+struct CommandLog {
+  std::vector<std::string> names;
+};
+
+quorvane::shell::CommandHandler recording(quorvane::CommandDispatcher dispatcher, CommandLog& log) {
+  return [dispatcher = std::move(dispatcher), &log](std::string_view name, const quorvane::ReplySender& reply) {
+    log.names.emplace_back(name);
+    return dispatcher(name, reply);
+  };
+}
+
+std::vector<Step> window_steps() {
+  return {
+      {"the page's viewport is the window's inner size", "return [innerWidth, innerHeight];",
+       [](const json& size, GtkWindow*, WebKitWebView*) { return expect_equal(size, json::array({800, 680})); }},
+      {"the native window follows its record", "",
+       [](const json&, GtkWindow* window, WebKitWebView* web_view) -> std::optional<std::string> {
+         if (std::string(gtk_window_get_title(window)) != "Quorvane") return "title is not Quorvane";
+         if (gtk_widget_get_width(GTK_WIDGET(web_view)) != 800 || gtk_widget_get_height(GTK_WIDGET(web_view)) != 680)
+           return "web view is " + std::to_string(gtk_widget_get_width(GTK_WIDGET(web_view))) + "x" +
+                  std::to_string(gtk_widget_get_height(GTK_WIDGET(web_view)));
+         if (!gtk_window_get_resizable(window)) return "not resizable";
+         if (gtk_window_is_maximized(window) || gtk_window_is_fullscreen(window)) return "maximized or full screen";
+         if (!gtk_window_get_decorated(window) || !gtk_window_get_deletable(window)) return "no decorations";
+         int minimum_width = 0;
+         int natural = 0;
+         gtk_widget_measure(GTK_WIDGET(web_view), GTK_ORIENTATION_HORIZONTAL, -1, &minimum_width, &natural, nullptr,
+                            nullptr);
+         if (minimum_width != 360) return "minimum width is " + std::to_string(minimum_width);
+         int minimum_height = 0;
+         gtk_widget_measure(GTK_WIDGET(web_view), GTK_ORIENTATION_VERTICAL, 360, &minimum_height, &natural, nullptr,
+                            nullptr);
+         if (minimum_height > 1) return "the program sets a minimum height of " + std::to_string(minimum_height);
+         if (const char* icon = gtk_window_get_default_icon_name(); icon == nullptr ||
+                                                                     std::string(icon) != "org.quorvane.Quorvane")
+           return "default window icon is not the application's";
+         GtkIconTheme* theme = gtk_icon_theme_get_for_display(gtk_widget_get_display(GTK_WIDGET(window)));
+         if (!gtk_icon_theme_has_icon(theme, "org.quorvane.Quorvane")) return "the icon is not in the icon theme";
+         return std::nullopt;
+       }},
+  };
+}
+
+std::vector<Step> bridge_steps(const CommandLog& log) {
+  return {
+      {"the entry module's first call reached the dispatcher", "",
+       [&log](const json&, GtkWindow*, WebKitWebView*) -> std::optional<std::string> {
+         if (log.names.empty() || log.names.front() != "is_arm64_macos") return "is_arm64_macos never arrived";
+         return std::nullopt;
+       }},
+      {"is_arm64_macos resolves false on Linux", "return await window.__QUORVANE_INTERNALS__.invoke('is_arm64_macos');",
+       [](const json& answer, GtkWindow*, WebKitWebView*) { return expect_equal(answer, false); }},
+      {"an unknown command rejects with a plain string",
+       "try { await window.__QUORVANE_INTERNALS__.invoke('no_such_command'); return 'resolved'; }"
+       " catch (failure) { return [typeof failure, failure instanceof Error, String(failure)]; }",
+       [](const json& outcome, GtkWindow*, WebKitWebView*) {
+         return expect_equal(outcome, json::array({"string", false, "command no_such_command not found"}));
+       }},
+      {"there is no global API object", "return [typeof window.__QUORVANE__, typeof window.__QUORVANE_INTERNALS__];",
+       [](const json& types, GtkWindow*, WebKitWebView*) {
+         return expect_equal(types, json::array({"undefined", "object"}));
+       }},
+  };
+}
+
+std::vector<Step> log_steps(const TempFolder& reports, const std::vector<std::string>& texts) {
+  return {
+      {"read_macos_analytics_logs resolves with the texts unchanged",
+       "return await window.__QUORVANE_INTERNALS__.invoke('read_macos_analytics_logs');",
+       [texts](const json& answer, GtkWindow*, WebKitWebView*) { return expect_equal(answer, json(texts)); }},
+      {"remove the logs", "",
+       [&reports](const json&, GtkWindow*, WebKitWebView*) -> std::optional<std::string> {
+         for (const auto& entry : std::filesystem::directory_iterator(reports.path())) {
+           std::filesystem::remove_all(entry.path());
+         }
+         return std::nullopt;
+       }},
+      {"with nothing to read it rejects with the plain error text",
+       "try { await window.__QUORVANE_INTERNALS__.invoke('read_macos_analytics_logs'); return 'resolved'; }"
+       " catch (failure) { return [typeof failure, failure]; }",
+       [](const json& outcome, GtkWindow*, WebKitWebView*) {
+         return expect_equal(outcome, json::array({"string", quorvane::no_analytics_logs_error}));
+       }},
+  };
+}
+
+std::vector<Step> asset_steps() {
+  json expected = json::object();
+  for (const auto& asset : quorvane::page_assets().all()) {
+    const std::string bytes(reinterpret_cast<const char*>(asset.bytes.data()), asset.bytes.size());
+    std::vector<int> values(bytes.begin(), bytes.end());
+    for (int& value : values) value &= 0xff;
+    expected[std::string(asset.path)] = {200, asset.media_type, values};
+  }
+  const std::string fetch_all =
+      "const paths = " + json(json::array()).dump() + ";"
+      "const result = {};"
+      "for (const path of " + [&] {
+        json paths = json::array();
+        for (const auto& [path, _] : expected.items()) paths.push_back("." + path);
+        return paths.dump();
+      }() + ") {"
+      "  const response = await fetch(path);"
+      "  const bytes = new Uint8Array(await response.arrayBuffer());"
+      "  result[path.slice(1)] = [response.status, response.headers.get('content-type'), Array.from(bytes)];"
+      "}"
+      "return result;";
+  return {
+      {"every asset arrives byte for byte with its media type", fetch_all,
+       [expected](const json& answer, GtkWindow*, WebKitWebView*) -> std::optional<std::string> {
+         for (const auto& [path, value] : expected.items()) {
+           if (!answer.contains(path)) return "missing " + path;
+           if (answer[path] != value) return path + " differs: status/type " + answer[path][0].dump() + " " +
+                                             answer[path][1].dump();
+         }
+         return std::nullopt;
+       }},
+      {"paths outside the table are not found",
+       "const statuses = [];"
+       "for (const path of ['./missing.js', './assets/', '/etc/passwd', './../../etc/hostname', './INDEX.HTML'])"
+       "  statuses.push((await fetch(path)).status);"
+       "return statuses;",
+       [](const json& statuses, GtkWindow*, WebKitWebView*) {
+         return expect_equal(statuses, json::array({404, 404, 404, 404, 404}));
+       }},
+  };
+}
+
+std::vector<Step> navigation_steps() {
+  const auto still_on_app_page = [](const json&, GtkWindow*, WebKitWebView* web_view) -> std::optional<std::string> {
+    const std::string uri = webkit_web_view_get_uri(web_view);
+    if (uri != "quorvane://app/index.html") return "the page was replaced by " + uri;
+    return std::nullopt;
+  };
+  return {
+      {"a new window is refused", "return window.open('https://example.invalid/') === null;",
+       [](const json& refused, GtkWindow*, WebKitWebView*) { return expect_equal(refused, true); }},
+      {"try to leave for another scheme",
+       "setTimeout(() => { location.href = 'https://example.invalid/'; }, 0);"
+       "await new Promise((resolve) => setTimeout(resolve, 400)); return location.href;",
+       [](const json& href, GtkWindow*, WebKitWebView*) { return expect_equal(href, "quorvane://app/index.html"); }},
+      {"the page is still the app's", "", still_on_app_page},
+      {"try to open a local file",
+       "setTimeout(() => { location.href = 'file:///etc/hostname'; }, 0);"
+       "await new Promise((resolve) => setTimeout(resolve, 400)); return location.href;",
+       [](const json& href, GtkWindow*, WebKitWebView*) { return expect_equal(href, "quorvane://app/index.html"); }},
+      {"the page is still the app's after a file URI", "", still_on_app_page},
+  };
+}
+
+// Opens the page's folder input and reports what its change (or cancel) event saw.
+constexpr const char* choose_folder_script =
+    "const input = document.getElementById('folder');"
+    "const outcome = new Promise((resolve) => {"
+    "  input.addEventListener('change', async () => {"
+    "    const files = [];"
+    "    for (const file of input.files) files.push([file.name, file.webkitRelativePath, await file.text()]);"
+    "    resolve({event: 'change', files});"
+    "  }, {once: true});"
+    "  input.addEventListener('cancel', () => resolve({event: 'cancel', count: input.files.length}), {once: true});"
+    "});"
+    "input.click();"
+    "return await outcome;";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::cerr << "usage: probe_host <scenario>\n";
+    return 2;
+  }
+  const std::string scenario = argv[1];
+  quorvane::gtk::GtkShell shell;
+
+  if (scenario == "failing-menu") {
+    auto hooks = quorvane::product_hooks();
+    hooks.build_menu = [](const quorvane::shell::AppHandle&) -> quorvane::Result<quorvane::Menu> {
+      return quorvane::Error{"the menu facility refused to build the standard menu"};
+    };
+    return quorvane::run_application(shell, std::move(hooks), std::cerr);
+  }
+  if (scenario == "close") {
+    shell.on_page_loaded([](GtkWindow* window, WebKitWebView*) { gtk_window_close(window); });
+    return quorvane::run_application(shell, quorvane::product_hooks(), std::cerr);
+  }
+
+  TempFolder reports;
+  CommandLog log;
+  std::vector<std::string> texts;
+  std::vector<Step> steps;
+  if (scenario == "window") {
+    steps = window_steps();
+  } else if (scenario == "bridge") {
+    steps = bridge_steps(log);
+  } else if (scenario == "logs") {
+    texts = {"\xEF\xBB\xBF{\"timestamp\":\"2024-05-01 09:30:12 +0200\",\"os_version\":\"macOS 14.5\"}\r\n{}\r\n",
+             "caf\xC3\xA9 \xE2\x80\x94 \"quoted\" \\ \t tab\n"};
+    reports.write("Analytics-2024-05-01.ips.ca.synced", texts[0]);
+    reports.write("Retired/analytics-old.log", texts[1]);
+    reports.write("Retired/readme.txt", "not a log");
+    steps = log_steps(reports, texts);
+  } else if (scenario == "assets") {
+    steps = asset_steps();
+  } else if (scenario == "navigation") {
+    steps = navigation_steps();
+  } else if (scenario == "folder") {
+    reports.write("b-second.log", "second");
+    reports.write("A-first.ips", "first\r\n");
+    reports.write("nested/inner.log", "not direct");
+    std::filesystem::create_symlink(reports.path() / "A-first.ips", reports.path() / "c-link.log");
+    shell.set_folder_picker([&reports](GtkWindow*, auto done) { done(reports.path()); });
+    steps = {{"the page receives the folder's direct files in name order", choose_folder_script,
+              [](const json& outcome, GtkWindow*, WebKitWebView*) {
+                return expect_equal(outcome, json{{"event", "change"},
+                                                  {"files", json::array({json::array({"A-first.ips", "", "first\r\n"}),
+                                                                         json::array({"b-second.log", "", "second"}),
+                                                                         json::array({"c-link.log", "", "first\r\n"})})}});
+              }}};
+  } else if (scenario == "folder-cancel") {
+    shell.set_folder_picker([](GtkWindow*, auto done) { done(std::nullopt); });
+    steps = {{"cancelling the folder choice changes nothing", choose_folder_script,
+              [](const json& outcome, GtkWindow*, WebKitWebView*) {
+                return expect_equal(outcome, json{{"event", "cancel"}, {"count", 0}});
+              }}};
+  } else {
+    std::cerr << "unknown scenario " << scenario << '\n';
+    return 2;
+  }
+
+  Probe probe(std::move(steps));
+  shell.on_command(recording(quorvane::CommandDispatcher({reports.path(), reports.path() / "Retired"}), log));
+  shell.on_page_loaded([&probe](GtkWindow* window, WebKitWebView* web_view) {
+    // Let the entry module's first command arrive before looking.
+    g_timeout_add_once(300, [](gpointer data) {
+      auto* args = static_cast<std::tuple<Probe*, GtkWindow*, WebKitWebView*>*>(data);
+      std::get<0>(*args)->start(std::get<1>(*args), std::get<2>(*args));
+      delete args;
+    }, new std::tuple<Probe*, GtkWindow*, WebKitWebView*>(&probe, window, web_view));
+  });
+  // A watchdog, so that a page that never answers fails the scenario instead of hanging it.
+  g_timeout_add_seconds(
+      60,
+      [](gpointer data) -> gboolean {
+        static_cast<Probe*>(data)->fail("timed out");
+        return G_SOURCE_REMOVE;
+      },
+      &probe);
+
+  const auto run = shell.run(quorvane::product_config());
+  if (!run) {
+    std::cerr << "the shell failed: " << run.error().description << '\n';
+    return 1;
+  }
+  if (!probe.passed()) {
+    for (const auto& failure : probe.failures()) std::cerr << "FAILED " << scenario << ": " << failure << '\n';
+    return 1;
+  }
+  std::cout << "passed: " << scenario << '\n';
+  return 0;
+}
