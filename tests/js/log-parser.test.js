@@ -369,6 +369,11 @@ describe('parseLog: hostile input', () => {
     }
   });
 
+  test('passes on failures of the JSON reader that are not about malformed text', (t) => {
+    t.mock.method(JSON, 'parse', () => { throw new RangeError('out of memory'); });
+    assert.throws(() => parseLog(lines(header, record)), RangeError);
+  });
+
   test('survives a single line of 50 MB', () => {
     const big = `{"name":"${configuration}","message":{"blob":"${'x'.repeat(50 * 1024 * 1024)}"}}`;
     assert.equal(parseLog(lines(header, big)).records.length, 1);
