@@ -2,12 +2,13 @@
 
 #include "app/analytics_logs.hpp"
 #include "app/commands.hpp"
+#include "app/menu_builder.hpp"
 
 namespace quorvane {
 
 AppHooks product_hooks() {
   return {
-      .build_menu = [](const shell::AppHandle&) -> Result<Menu> { return Menu{}; },
+      .build_menu = application_menu_builder(),
       .on_menu_event = [](const shell::AppHandle&, const shell::MenuEvent&) {},
       .dispatch_command = CommandDispatcher(system_analytics_folders()),
   };
