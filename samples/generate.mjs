@@ -1,0 +1,280 @@
+// Writes the sample exported-log folders that a new user can open to see what
+// Quorvane shows: three weeks of an iPhone and one week of a Mac. Everything
+// comes from a seeded random source, so running it again gives the same bytes.
+//
+//   node samples/generate.mjs            rewrites samples/iphone and samples/mac
+//   node samples/generate.mjs <folder>   writes the two folders into <folder>
+
+import { mkdirSync, rmSync, writeFileSync } from 'node:fs';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+
+import { hexText, logText, seededRandom } from '../tests/js/fixtures/analytics-log.js';
+
+/**
+ * @typedef {object} SampleFile
+ * @property {string} name the file name inside its folder
+ * @property {string} text the whole log text
+ */
+
+/** @typedef {() => number} Random */
+
+// Unrelated events, in the naming style devices use, so a sample file reads
+// like a real export rather than a page of the same six lines.
+const phoneEvents = [
+  'Mail_Persistence_MessageIDHashFormat_UseLegacyFormat', 'CoreBrightnessIlluminance_WatchOracle90Day',
+  'LogSubmissionSizeV2', 'SpringBoard_AppLaunchCount', 'WiFiManager_JoinDuration', 'BatteryUIPercentageShown',
+  'Photos_LibraryAnalysis_Progress', 'Safari_TabCount_Daily', 'Bluetooth_ConnectionDuration',
+  'Location_SignificantChange_Count', 'Keyboard_AutocorrectAccepted', 'Siri_RequestLatency',
+  'CellularDataUsage_Daily', 'Notification_DeliveryLatency', 'ScreenTime_PickupCount',
+  'Camera_CaptureMode_Usage', 'Messages_SendLatency', 'AppStore_UpdateCheck', 'ThermalPressure_LevelResidency',
+  'Display_AutoBrightness_Adjustments', 'Backup_iCloud_Duration', 'Maps_RouteRequestCount',
+  'Health_StepSync_Result', 'Audio_RouteChange_Count', 'FaceID_UnlockAttempts', 'Power_SleepWake_Count',
+  'Storage_PurgeableSpace_Daily', 'Music_PlaybackSession_Length', 'Widget_RefreshCount', 'Wallet_PassPresentation',
+];
+
+const macEvents = [
+  'LogSubmissionSizeV2', 'WiFiManager_JoinDuration', 'Bluetooth_ConnectionDuration', 'Safari_TabCount_Daily',
+  'WindowServer_DisplayCount', 'Finder_WindowOpenCount', 'Spotlight_IndexDuration', 'TimeMachine_BackupDuration',
+  'PowerNap_WakeCount', 'Thermal_FanSpeedResidency', 'Power_SleepWake_Count', 'Display_AutoBrightness_Adjustments',
+  'Storage_PurgeableSpace_Daily', 'Music_PlaybackSession_Length', 'Notification_DeliveryLatency',
+  'Keyboard_AutocorrectAccepted', 'AppStore_UpdateCheck', 'Backup_iCloud_Duration', 'Messages_SendLatency',
+];
+
+/**
+ * @param {number} value
+ * @param {number} [width]
+ * @returns {string}
+ */
+function pad(value, width = 2) {
+  return String(value).padStart(width, '0');
+}
+
+/**
+ * A whole number from `low` to `high`, both included.
+ * @param {Random} random
+ * @param {number} low
+ * @param {number} high
+ * @returns {number}
+ */
+function between(random, low, high) {
+  return low + Math.floor(random() * (high - low + 1));
+}
+
+/**
+ * An upper-case UUID, as in a header's incident id.
+ * @param {Random} random
+ * @returns {string}
+ */
+function incidentId(random) {
+  const hex = hexText(random, 32).toUpperCase();
+  return `${hex.slice(0, 8)}-${hex.slice(8, 12)}-${hex.slice(12, 16)}-${hex.slice(16, 20)}-${hex.slice(20)}`;
+}
+
+/**
+ * The texts that place one log in time: its file name stamp, its header
+ * timestamp in local time with the zone, and the instant in milliseconds.
+ * @param {number} year
+ * @param {number} month 1 to 12
+ * @param {number} day
+ * @param {number} seconds seconds after local midnight
+ * @param {number} zoneMinutes offset east of UTC
+ * @returns {{stamp: string, timestamp: string, instant: number}}
+ */
+function logTime(year, month, day, seconds, zoneMinutes) {
+  const local = new Date(Date.UTC(year, month - 1, day) + seconds * 1000);
+  const date = `${local.getUTCFullYear()}-${pad(local.getUTCMonth() + 1)}-${pad(local.getUTCDate())}`;
+  const hh = pad(local.getUTCHours());
+  const mm = pad(local.getUTCMinutes());
+  const ss = pad(local.getUTCSeconds());
+  const zone = `${zoneMinutes < 0 ? '-' : '+'}${pad(Math.floor(Math.abs(zoneMinutes) / 60))}${pad(Math.abs(zoneMinutes) % 60)}`;
+  return {
+    stamp: `${date}-${hh}${mm}${ss}`,
+    timestamp: `${date} ${hh}:${mm}:${ss}.00 ${zone}`,
+    instant: local.getTime() - zoneMinutes * 60000,
+  };
+}
+
+/**
+ * An instant as the metadata record writes it.
+ * @param {number} instant
+ * @returns {string}
+ */
+function utcText(instant) {
+  return `${new Date(instant).toISOString().slice(0, 19)}Z`;
+}
+
+/**
+ * The many figures a battery record carries besides the ones the dashboard
+ * shows: temperatures, voltages, currents and resistance estimates, some of
+ * them not reported (null) as on real devices.
+ * @param {Random} random
+ * @param {number} cells how many resistance table entries to write
+ * @returns {Record<string, unknown>}
+ */
+function backgroundFigures(random, cells) {
+  /** @type {Record<string, unknown>} */
+  const figures = {
+    AverageTemperature: between(random, 24, 31),
+    MaximumTemperature: between(random, 34, 41),
+    MinimumTemperature: between(random, 11, 19),
+    MaximumPackVoltage: between(random, 4370, 4420),
+    MinimumPackVoltage: between(random, 3380, 3520),
+    MaximumChargeCurrent: between(random, 2400, 4100),
+    MaximumDischargeCurrent: -between(random, 2800, 5200),
+    AverageDischargeCurrent: -between(random, 180, 420),
+    MaximumOverChargedCapacity: between(random, 0, 40),
+    MaximumOverDischargedCapacity: between(random, 0, 25),
+    WeightedRa: between(random, 88, 118),
+    ChemicalWeightedRa: random() < 0.5 ? null : between(random, 90, 120),
+    TimeAtHighSoc: between(random, 120, 900),
+    TotalOperatingTime: null,
+    LowVoltageResidencyCounters: null,
+    FlashWriteCount: between(random, 300, 340),
+    GasGaugeFirmwareVersion: 1546,
+    ChemID: 9046,
+    CellCount: 1,
+    RSS: between(random, 6, 14),
+  };
+  // Cell resistance rises from the full end of the table to the empty end.
+  for (let cell = 0; cell < cells; cell += 1) figures[`RaTable${pad(cell)}`] = 70 + cell * 9 + between(random, -6, 6);
+  return figures;
+}
+
+/**
+ * Three weeks of daily iPhone logs: health slipping from 91% to 90%, one cycle
+ * or so a day, one morning whose record lost its health figure, and one day
+ * when the phone was never charged, so its log has no battery record.
+ * @returns {SampleFile[]}
+ */
+export function iphoneLogs() {
+  const random = seededRandom(20261120);
+  const deviceId = hexText(random, 40);
+  const designCapacity = 3349;
+  const days = 22;
+  const unchargedDay = 8;
+  const healthLostDay = 15;
+  /** @type {SampleFile[]} */
+  const files = [];
+  let cycles = 418;
+  let previous = logTime(2026, 11, 19, 9 * 3600 + 27 * 60 + 41, -480).instant;
+  let reading = 0;
+  for (let day = 0; day < days; day += 1) {
+    const time = logTime(2026, 11, 20 + day, between(random, 8 * 3600 + 40 * 60, 10 * 3600 + 15 * 60), -480);
+    /** @type {Array<Record<string, unknown>>} */
+    const battery = [];
+    if (day !== unchargedDay) {
+      cycles += random() < 0.12 ? 0 : random() < 0.9 ? 1 : 2;
+      const nominal = Math.round(3053 - 1.75 * reading + (random() - 0.5) * 4);
+      /** @type {Record<string, unknown>} */
+      const figures = {
+        ...backgroundFigures(random, 15),
+        AppleRawMaxCapacity: nominal - 31 + between(random, -5, 5),
+        BatteryCellDisconnectCount: 0,
+        BatterySerialChanged: false,
+        CycleCount: cycles,
+        DailyMaxSoc: random() < 0.6 ? 80 : between(random, 92, 100),
+        DailyMinSoc: between(random, 9, 44),
+        LifetimeUPOCount: 1,
+        MaximumCapacityPercent: day === healthLostDay ? null : Math.round((nominal / designCapacity) * 100),
+        MaximumFCC: nominal + between(random, 25, 45),
+        MinimumFCC: nominal - between(random, 35, 60),
+        NominalChargeCapacity: nominal,
+        QmaxCell0: nominal + 182 + between(random, -4, 4),
+      };
+      // The design capacity is only reported now and then.
+      if (random() < 0.3) figures.DesignCapacity = designCapacity;
+      battery.push(figures);
+      reading += 1;
+    }
+    files.push({
+      name: `Analytics-${time.stamp}.ips.ca.synced`,
+      text: logText({
+        flavour: 'iPhone',
+        timestamp: time.timestamp,
+        osVersion: 'iPhone OS 18.1 (22B83)',
+        headerExtra: { incident_id: incidentId(random) },
+        metadataExtra: { productSku: 'LL/A', startTimestamp: utcText(previous) },
+        battery,
+        deviceId,
+        events: between(random, 420, 640),
+        eventNames: phoneEvents,
+        seed: 1000 + day,
+      }),
+    });
+    previous = time.instant;
+  }
+  return files;
+}
+
+/**
+ * A week of Mac logs: a laptop kept at 80% most of the time, health steady,
+ * a cycle on most days.
+ * @returns {SampleFile[]}
+ */
+export function macLogs() {
+  const random = seededRandom(20261201);
+  const deviceId = hexText(random, 40);
+  /** @type {SampleFile[]} */
+  const files = [];
+  let cycles = 187;
+  let previous = logTime(2026, 11, 30, 19 * 3600 + 2 * 60 + 13, 60).instant;
+  for (let day = 0; day < 7; day += 1) {
+    const time = logTime(2026, 12, 1 + day, between(random, 17 * 3600, 22 * 3600), 60);
+    cycles += random() < 0.25 ? 0 : 1;
+    const nominal = 4411 - day + between(random, -2, 2);
+    const figures = {
+      ...backgroundFigures(random, 15),
+      AppleRawMaxCapacity: nominal - 29 + between(random, -4, 4),
+      BatteryCellDisconnectCount: 0,
+      BatterySerialChanged: false,
+      CycleCount: cycles,
+      DailyMaxSoc: 80,
+      DailyMinSoc: between(random, 28, 62),
+      DesignCapacity: 4790,
+      LifetimeUPOCount: 0,
+      MaximumCapacityPercent: 91,
+      MaximumFCC: nominal + between(random, 50, 70),
+      MinimumFCC: nominal - between(random, 100, 130),
+      NominalChargeCapacity: nominal,
+      QmaxCell0: nominal + 191 + between(random, -3, 3),
+    };
+    files.push({
+      name: `Analytics-${time.stamp}.core_analytics`,
+      text: logText({
+        flavour: 'Mac',
+        timestamp: time.timestamp,
+        osVersion: 'macOS 15.3 (24D60)',
+        headerExtra: { incident_id: incidentId(random) },
+        metadataExtra: { productSku: 'LL/A', startTimestamp: utcText(previous) },
+        battery: [figures],
+        deviceId,
+        events: between(random, 420, 640),
+        eventNames: macEvents,
+        seed: 2000 + day,
+      }),
+    });
+    previous = time.instant;
+  }
+  return files;
+}
+
+/** The sample folders and what fills them. */
+export const sampleFolders = { iphone: iphoneLogs, mac: macLogs };
+
+/**
+ * Rewrites the sample folders under `root`, removing files left from earlier runs.
+ * @param {string} root
+ */
+export function writeSamples(root) {
+  for (const [folder, build] of Object.entries(sampleFolders)) {
+    const target = join(root, folder);
+    rmSync(target, { recursive: true, force: true });
+    mkdirSync(target, { recursive: true });
+    for (const file of build()) writeFileSync(join(target, file.name), file.text);
+  }
+}
+
+if (process.argv[1] && pathToFileURL(resolve(process.argv[1])).href === import.meta.url) {
+  writeSamples(process.argv[2] ?? dirname(fileURLToPath(import.meta.url)));
+}
