@@ -358,6 +358,38 @@ test('no tooltip is wider than 20rem or than the window less 2rem', async () => 
   }
 });
 
+test('every tooltip lies inside the window: a last card\'s hangs from its right edge, the gap tooltip from the heading when narrow', async () => {
+  const { page } = await dashboard();
+  for (const width of [360, 397, 398, 450, 480, 481, 554, 555, 742, 743, 800, 1000, 1280]) {
+    await page.setViewportSize({ width, height: 680 });
+    const found = await page.evaluate(() => {
+      const faults = [];
+      for (const list of document.querySelectorAll('.readings')) {
+        const rows = /** @type {HTMLElement[]} */ ([...list.children]);
+        const lefts = rows.map((row) => row.getBoundingClientRect().left);
+        const lastColumn = Math.max(...lefts);
+        const columns = new Set(lefts).size;
+        for (const row of rows) {
+          const tip = row.querySelector('.card-tooltip');
+          if (!tip) continue;
+          const r = row.getBoundingClientRect();
+          const t = tip.getBoundingClientRect();
+          const last = columns > 1 && r.left === lastColumn;
+          const edge = last ? Math.abs(t.right - (r.right - 1)) : Math.abs(t.left - (r.left + 1));
+          if (edge > 0.05) faults.push(`${row.dataset.metric}: not at its card's ${last ? 'right' : 'left'} edge`);
+          if (t.left < 0 || t.right > innerWidth) faults.push(`${row.dataset.metric}: ${t.left}..${t.right}`);
+        }
+      }
+      const gap = /** @type {Element} */ (document.getElementById('gap-tooltip')).getBoundingClientRect();
+      if (gap.left < 0 || gap.right > innerWidth) faults.push(`gap: ${gap.left}..${gap.right}`);
+      const anchor = /** @type {Element} */ (document.getElementById(innerWidth > 480 ? 'gap-alert' : 'trend-title')).getBoundingClientRect();
+      if (Math.abs(gap.left - anchor.left) > 0.05) faults.push(`gap: at ${gap.left}, not ${anchor.left}`);
+      return faults;
+    });
+    assert.deepEqual(found, [], `at ${width}px`);
+  }
+});
+
 test('a tooltip stays invisible until its trigger is hovered or focused, and stays while the pointer is on it', async () => {
   const { page } = await dashboard();
   /** @param {string} selector */
