@@ -6,6 +6,8 @@
 #include <webkit/webkit.h>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,5 +38,37 @@ GtkWindow* new_window_from_record(GtkApplication* application, const WindowRecor
 
 // Makes the embedded default window icon known to GTK under `icon_name`.
 void install_default_window_icon(const char* icon_name);
+
+// The application menu on a running GtkApplication: the menu it shows, what its
+// actions act on, and where entries of the application's own report a choice.
+// Must outlive the application's run.
+struct ApplicationMenu {
+  ApplicationMenu() = default;
+  ApplicationMenu(const ApplicationMenu&) = delete;
+  ApplicationMenu& operator=(const ApplicationMenu&) = delete;
+  ~ApplicationMenu();  // lets go of the windows it watches
+
+  Menu menu;
+  std::function<void(const std::string& id)> on_item_chosen;
+
+  // Filled in as the menu is installed and the main window opens.
+  GtkApplication* application = nullptr;
+  GtkWindow* main_window = nullptr;     // cleared when the window goes
+  WebKitWebView* web_view = nullptr;    // cleared when the view goes
+  GtkWindow* about_dialog = nullptr;    // the About dialog while it is open
+  std::vector<std::optional<AboutMetadata>> about_panels;  // one per About entry shown
+};
+
+// Adds an application action for every entry the menu shows, with its
+// accelerator, and makes the menu the application's menu bar. Call once, from
+// the application's "startup".
+void install_application_menu(GtkApplication* application, ApplicationMenu& menu);
+
+// Shows the menu bar on the main window and points the menu's actions at the
+// window and its web view.
+void attach_application_menu(ApplicationMenu& menu, GtkApplicationWindow* window, WebKitWebView* web_view);
+
+// The accelerator of a role on Linux desktops, in GTK's syntax, if it has one.
+std::optional<std::string> linux_accelerator(MenuRole role);
 
 }  // namespace quorvane::gtk

@@ -14,7 +14,7 @@ struct Session {
   const CommandHandler* commands = nullptr;
   const FolderPicker* folder_picker = nullptr;
   const PageLoadedListener* page_loaded = nullptr;
-  Menu menu;
+  ApplicationMenu menu;
   std::optional<Error> failure;
 };
 
@@ -22,6 +22,10 @@ void on_load_changed(WebKitWebView* web_view, WebKitLoadEvent event, gpointer us
   const auto& session = *static_cast<Session*>(user_data);
   if (event != WEBKIT_LOAD_FINISHED || !*session.page_loaded) return;
   (*session.page_loaded)(GTK_WINDOW(gtk_widget_get_root(GTK_WIDGET(web_view))), web_view);
+}
+
+void on_startup(GtkApplication* application, gpointer user_data) {
+  install_application_menu(application, static_cast<Session*>(user_data)->menu);
 }
 
 void on_activate(GtkApplication* application, gpointer user_data) {
@@ -47,6 +51,7 @@ void on_activate(GtkApplication* application, gpointer user_data) {
   g_signal_connect(web_view, "load-changed", G_CALLBACK(on_load_changed), &session);
 
   GtkWindow* window = new_window_from_record(application, config.main_window, GTK_WIDGET(web_view));
+  attach_application_menu(session.menu, GTK_APPLICATION_WINDOW(window), web_view);
   const std::string page = std::string(app_origin) + std::string(config.main_window.initial_page);
   webkit_web_view_load_uri(web_view, page.c_str());
   if (config.main_window.visible) gtk_window_present(window);
@@ -73,14 +78,18 @@ Result<void> GtkShell::run(const ShellConfig& config) {
   if (menu_builder_) {
     auto menu = menu_builder_(handle);
     if (!menu) return menu.error();
-    session.menu = std::move(menu).value();
+    session.menu.menu = std::move(menu).value();
   }
+  session.menu.on_item_chosen = [this, &handle](const std::string& id) {
+    if (menu_event_listener_) menu_event_listener_(handle, shell::MenuEvent{id});
+  };
 
   const std::string application_id(config.identity.application_id);
   // Each start is its own instance: nothing is shared with, or handed to, an
   // instance that is already running.
   GObjectPtr<GtkApplication> application(
       gtk_application_new(application_id.c_str(), G_APPLICATION_NON_UNIQUE));
+  g_signal_connect(application.get(), "startup", G_CALLBACK(on_startup), &session);
   g_signal_connect(application.get(), "activate", G_CALLBACK(on_activate), &session);
   const int status = g_application_run(G_APPLICATION(application.get()), 0, nullptr);
   if (session.failure) return *session.failure;

@@ -1,0 +1,311 @@
+// The application menu as a GTK menu bar. Every predefined entry becomes an
+// application action that does what its role means on a Linux desktop, for the
+// main window and its web view; nothing is sent to the page.
+
+#include <set>
+#include <variant>
+
+#include "shell/gtk/gobject_ptr.hpp"
+#include "shell/gtk/gtk_parts.hpp"
+
+namespace quorvane::gtk {
+namespace {
+
+// The application action behind each role that is shown. Services and Hide
+// Others have no counterpart on Linux desktops (there is no Services menu, and
+// no hiding of other applications' windows), so they are left out of the menu
+// rather than given an action that does nothing.
+struct RoleAction {
+  MenuRole role;
+  const char* name;
+};
+
+constexpr RoleAction role_actions[] = {
+    {MenuRole::About, "about"},
+    {MenuRole::Hide, "hide"},
+    {MenuRole::Quit, "quit"},
+    {MenuRole::CloseWindow, "close-window"},
+    {MenuRole::Undo, "undo"},
+    {MenuRole::Redo, "redo"},
+    {MenuRole::Cut, "cut"},
+    {MenuRole::Copy, "copy"},
+    {MenuRole::Paste, "paste"},
+    {MenuRole::SelectAll, "select-all"},
+    {MenuRole::ToggleFullScreen, "toggle-fullscreen"},
+    {MenuRole::Minimize, "minimize"},
+    {MenuRole::Zoom, "zoom"},
+};
+
+// Entries of the application's own all go through one action, told the entry's id.
+constexpr const char* item_action = "menu-item";
+
+const RoleAction* action_for(MenuRole role) {
+  for (const auto& action : role_actions) {
+    if (action.role == role) return &action;
+  }
+  return nullptr;
+}
+
+// Menu labels treat "_" as a mnemonic mark; titles are shown as written.
+std::string label_of(const std::string& title) {
+  std::string label;
+  for (const char c : title) {
+    label += c;
+    if (c == '_') label += '_';
+  }
+  return label;
+}
+
+// Turns the menu's entries into GMenu sections, split where the menu has separators.
+class ModelWriter {
+ public:
+  explicit ModelWriter(ApplicationMenu& menu) : menu_(menu) {}
+
+  GMenu* menu_bar() {
+    GMenu* bar = g_menu_new();
+    // A GTK menu bar holds submenus only.
+    for (const auto& entry : menu_.menu.entries) {
+      if (const auto* submenu = std::get_if<Submenu>(&entry.value)) append_submenu(bar, *submenu);
+    }
+    return bar;
+  }
+
+  [[nodiscard]] const std::set<MenuRole>& roles_shown() const { return roles_shown_; }
+
+ private:
+  void append_submenu(GMenu* parent, const Submenu& submenu) {
+    GObjectPtr<GMenu> child(g_menu_new());
+    GObjectPtr<GMenu> section(g_menu_new());
+    const auto close_section = [&] {
+      if (g_menu_model_get_n_items(G_MENU_MODEL(section.get())) == 0) return;
+      g_menu_append_section(child.get(), nullptr, G_MENU_MODEL(section.get()));
+      section = GObjectPtr<GMenu>(g_menu_new());
+    };
+    for (const auto& entry : submenu.entries) {
+      if (const auto* nested = std::get_if<Submenu>(&entry.value)) {
+        append_submenu(section.get(), *nested);
+      } else if (const auto* predefined = std::get_if<PredefinedEntry>(&entry.value)) {
+        if (predefined->role == MenuRole::Separator) {
+          close_section();
+        } else {
+          append_predefined(section.get(), *predefined);
+        }
+      } else if (const auto* item = std::get_if<MenuItem>(&entry.value)) {
+        append_own(section.get(), item->id, item->title);
+      } else if (const auto* check = std::get_if<CheckItem>(&entry.value)) {
+        append_own(section.get(), check->id, check->title);
+      } else if (const auto* icon = std::get_if<IconItem>(&entry.value)) {
+        append_own(section.get(), icon->id, icon->title);
+      }
+    }
+    close_section();
+    g_menu_append_submenu(parent, label_of(submenu.title).c_str(), G_MENU_MODEL(child.get()));
+  }
+
+  void append_predefined(GMenu* section, const PredefinedEntry& entry) {
+    const RoleAction* action = action_for(entry.role);
+    if (action == nullptr) return;
+    GObjectPtr<GMenuItem> item(g_menu_item_new(label_of(entry.title).c_str(), nullptr));
+    const std::string name = std::string("app.") + action->name;
+    if (entry.role == MenuRole::About) {
+      // Each About entry opens the panel with its own metadata.
+      g_menu_item_set_action_and_target_value(item.get(), name.c_str(),
+                                              g_variant_new_uint32(static_cast<guint32>(menu_.about_panels.size())));
+      menu_.about_panels.push_back(entry.about);
+    } else {
+      g_menu_item_set_action_and_target_value(item.get(), name.c_str(), nullptr);
+    }
+    if (const auto accelerator = linux_accelerator(entry.role)) {
+      g_menu_item_set_attribute(item.get(), "accel", "s", accelerator->c_str());
+    }
+    g_menu_append_item(section, item.get());
+    roles_shown_.insert(entry.role);
+  }
+
+  void append_own(GMenu* section, const std::string& id, const std::string& title) {
+    GObjectPtr<GMenuItem> item(g_menu_item_new(label_of(title).c_str(), nullptr));
+    const std::string name = std::string("app.") + item_action;
+    g_menu_item_set_action_and_target_value(item.get(), name.c_str(), g_variant_new_string(id.c_str()));
+    g_menu_append_item(section, item.get());
+  }
+
+  ApplicationMenu& menu_;
+  std::set<MenuRole> roles_shown_;
+};
+
+// Keeps `slot` pointing at `object` until the object goes.
+template <typename T>
+void watch(T*& slot, T* object) {
+  slot = object;
+  g_object_add_weak_pointer(G_OBJECT(object), reinterpret_cast<gpointer*>(&slot));
+}
+
+template <typename T>
+void unwatch(T*& slot) {
+  if (slot != nullptr) g_object_remove_weak_pointer(G_OBJECT(slot), reinterpret_cast<gpointer*>(&slot));
+  slot = nullptr;
+}
+
+GdkTexture* texture_from_png(const std::vector<std::uint8_t>& png) {
+  GBytes* bytes = g_bytes_new(png.data(), png.size());
+  GError* error = nullptr;
+  GdkTexture* texture = gdk_texture_new_from_bytes(bytes, &error);
+  g_bytes_unref(bytes);
+  g_clear_error(&error);  // an unreadable icon leaves the dialog without one
+  return texture;
+}
+
+// The platform's About dialog, showing only what the metadata holds. An entry
+// without metadata gets GTK's defaults: the application's name and window icon.
+void show_about(ApplicationMenu& menu, guint32 panel) {
+  if (menu.about_dialog != nullptr) {
+    gtk_window_present(menu.about_dialog);
+    return;
+  }
+  auto* dialog = GTK_ABOUT_DIALOG(gtk_about_dialog_new());
+  if (panel < menu.about_panels.size() && menu.about_panels[panel]) {
+    const AboutMetadata& about = *menu.about_panels[panel];
+    if (about.name) gtk_about_dialog_set_program_name(dialog, about.name->c_str());
+    // As on a Mac: the short version, then the full one in brackets.
+    if (about.short_version && about.version) {
+      gtk_about_dialog_set_version(dialog, (*about.short_version + " (" + *about.version + ")").c_str());
+    } else if (const auto& version = about.version ? about.version : about.short_version) {
+      gtk_about_dialog_set_version(dialog, version->c_str());
+    }
+    if (about.copyright) gtk_about_dialog_set_copyright(dialog, about.copyright->c_str());
+    if (about.credits) {
+      const char* lines[] = {about.credits->c_str(), nullptr};
+      gtk_about_dialog_add_credit_section(dialog, "Credits", lines);
+    }
+    if (about.icon_png) {
+      if (GdkTexture* icon = texture_from_png(*about.icon_png)) {
+        gtk_about_dialog_set_logo(dialog, GDK_PAINTABLE(icon));
+        g_object_unref(icon);
+      }
+    }
+  }
+  // Not one of the application's windows: closing the main window still ends
+  // the application, and takes the dialog with it.
+  if (menu.main_window != nullptr) {
+    gtk_window_set_transient_for(GTK_WINDOW(dialog), menu.main_window);
+    gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
+  }
+  watch(menu.about_dialog, GTK_WINDOW(dialog));
+  gtk_window_present(GTK_WINDOW(dialog));
+}
+
+void edit(const ApplicationMenu& menu, const char* command) {
+  if (menu.web_view != nullptr) webkit_web_view_execute_editing_command(menu.web_view, command);
+}
+
+void toggle(GtkWindow* window, gboolean (*is_on)(GtkWindow*), void (*on)(GtkWindow*), void (*off)(GtkWindow*)) {
+  if (is_on(window)) {
+    off(window);
+  } else {
+    on(window);
+  }
+}
+
+void perform(ApplicationMenu& menu, MenuRole role, GVariant* parameter) {
+  switch (role) {
+    case MenuRole::About: return show_about(menu, g_variant_get_uint32(parameter));
+    case MenuRole::Quit: return g_application_quit(G_APPLICATION(menu.application));
+    case MenuRole::Undo: return edit(menu, WEBKIT_EDITING_COMMAND_UNDO);
+    case MenuRole::Redo: return edit(menu, WEBKIT_EDITING_COMMAND_REDO);
+    case MenuRole::Cut: return edit(menu, WEBKIT_EDITING_COMMAND_CUT);
+    case MenuRole::Copy: return edit(menu, WEBKIT_EDITING_COMMAND_COPY);
+    case MenuRole::Paste: return edit(menu, WEBKIT_EDITING_COMMAND_PASTE);
+    case MenuRole::SelectAll: return edit(menu, WEBKIT_EDITING_COMMAND_SELECT_ALL);
+    default: break;
+  }
+  GtkWindow* window = menu.main_window;
+  if (window == nullptr) return;
+  switch (role) {
+    // Hiding an application on Linux is minimizing its window: a window that is
+    // only made invisible has no entry in the task bar or the overview, and a
+    // second start opens a separate instance, so nothing could bring it back.
+    case MenuRole::Hide:
+    case MenuRole::Minimize: return gtk_window_minimize(window);
+    // The only window: closing it ends the application.
+    case MenuRole::CloseWindow: return gtk_window_close(window);
+    case MenuRole::ToggleFullScreen:
+      return toggle(window, gtk_window_is_fullscreen, gtk_window_fullscreen, gtk_window_unfullscreen);
+    // Zoom switches between the window's own size and filling the screen.
+    case MenuRole::Zoom: return toggle(window, gtk_window_is_maximized, gtk_window_maximize, gtk_window_unmaximize);
+    default: return;
+  }
+}
+
+void on_role_action(GSimpleAction* action, GVariant* parameter, gpointer data) {
+  const std::string name = g_action_get_name(G_ACTION(action));
+  for (const auto& role_action : role_actions) {
+    if (name == role_action.name) return perform(*static_cast<ApplicationMenu*>(data), role_action.role, parameter);
+  }
+}
+
+void on_item_action(GSimpleAction*, GVariant* parameter, gpointer data) {
+  const auto& menu = *static_cast<ApplicationMenu*>(data);
+  if (menu.on_item_chosen) menu.on_item_chosen(g_variant_get_string(parameter, nullptr));
+}
+
+void add_action(GtkApplication* application, const char* name, const GVariantType* parameter,
+                void (*activate)(GSimpleAction*, GVariant*, gpointer), ApplicationMenu& menu) {
+  GObjectPtr<GSimpleAction> action(g_simple_action_new(name, parameter));
+  g_signal_connect(action.get(), "activate", G_CALLBACK(activate), &menu);
+  g_action_map_add_action(G_ACTION_MAP(application), G_ACTION(action.get()));
+}
+
+}  // namespace
+
+ApplicationMenu::~ApplicationMenu() {
+  unwatch(main_window);
+  unwatch(web_view);
+  unwatch(about_dialog);
+}
+
+std::optional<std::string> linux_accelerator(MenuRole role) {
+  // Full screen is F11 on Linux desktops. Control+Command+F has no counterpart
+  // there: Command already becomes Ctrl.
+  if (role == MenuRole::ToggleFullScreen) return "F11";
+  const auto key = key_equivalent(role);
+  if (!key) return std::nullopt;
+  std::string accelerator;
+  if (key->shift) accelerator += "<Shift>";
+  if (key->command || key->control) accelerator += "<Control>";
+  if (key->option) accelerator += "<Alt>";
+  return accelerator + key->key;
+}
+
+void install_application_menu(GtkApplication* application, ApplicationMenu& menu) {
+  menu.application = application;
+  for (const auto& action : role_actions) {
+    const GVariantType* parameter = action.role == MenuRole::About ? G_VARIANT_TYPE_UINT32 : nullptr;
+    add_action(application, action.name, parameter, on_role_action, menu);
+  }
+  add_action(application, item_action, G_VARIANT_TYPE_STRING, on_item_action, menu);
+
+  ModelWriter writer(menu);
+  GObjectPtr<GMenu> bar(writer.menu_bar());
+  // Only the keys of entries that are shown are taken from the page: the web
+  // view keeps every other shortcut.
+  for (const MenuRole role : writer.roles_shown()) {
+    const auto accelerator = linux_accelerator(role);
+    if (!accelerator) continue;
+    const std::string name = std::string("app.") + action_for(role)->name;
+    const char* accelerators[] = {accelerator->c_str(), nullptr};
+    gtk_application_set_accels_for_action(application, name.c_str(), accelerators);
+  }
+  if (g_menu_model_get_n_items(G_MENU_MODEL(bar.get())) > 0) {
+    gtk_application_set_menubar(application, G_MENU_MODEL(bar.get()));
+  }
+}
+
+void attach_application_menu(ApplicationMenu& menu, GtkApplicationWindow* window, WebKitWebView* web_view) {
+  unwatch(menu.main_window);
+  unwatch(menu.web_view);
+  watch(menu.main_window, GTK_WINDOW(window));
+  watch(menu.web_view, web_view);
+  gtk_application_window_set_show_menubar(window, TRUE);
+}
+
+}  // namespace quorvane::gtk
