@@ -299,6 +299,22 @@ function isBatteryRecord(value) {
   return isObject(message) && hasMembers(message);
 }
 
+// Most lines of a log are unrelated events, and reading each of them as JSON
+// would cost far more than everything else the app does with a folder. After
+// the header, a line can matter only as the metadata record or as a battery
+// record, and both are recognised by a string value: "<metadata>" or the
+// record name. Every character of those two strings (letters, digits, "_",
+// "<", ">") can be written in JSON only as itself or as a \u escape, never by
+// a short escape such as \n or \/. So a line that holds no "\u" can carry
+// either value only as the literal quoted text, and a line with neither the
+// quoted text nor any "\u" reads, at best, as a value that takes no role. Such
+// lines are passed over unread; every other line is read in full and judged
+// by the full rules, so the result is the one that reading every line would
+// give.
+const recordToken = `"${configuration}"`;
+const metadataToken = '"<metadata>"';
+const escapeToken = '\\u';
+
 /**
  * Parses the whole text of one analytics log. Never fails on its content.
  * @param {string} text
@@ -313,8 +329,21 @@ export function parseLog(text) {
   /** @type {AnalyticsRecord[]} */
   const records = [];
 
+  /**
+   * Gives a value read from a line the roles it qualifies for.
+   * @param {JsonValue} value
+   */
+  const take = (value) => {
+    if (header === undefined) header = isObject(value) ? value : {};
+    if (metadata === undefined && isObject(value) && member(value, '_marker') === '<metadata>') {
+      metadata = value;
+    }
+    if (isBatteryRecord(value)) records.push(value);
+  };
+
+  // Until a line reads, any line may become the header: read them in turn.
   let start = 0;
-  while (start <= source.length) {
+  while (header === undefined && start <= source.length) {
     const lineFeed = source.indexOf('\n', start);
     const end = lineFeed < 0 ? source.length : lineFeed;
     // A carriage return belongs to the separator only right before a line feed.
@@ -324,13 +353,38 @@ export function parseLog(text) {
 
     if (isBlankRange(source, lineStart, lineEnd)) continue;
     const value = readLine(source.slice(lineStart, lineEnd));
-    if (value === undefined) continue;
+    if (value !== undefined) take(value);
+  }
 
-    if (header === undefined) header = isObject(value) ? value : {};
-    if (metadata === undefined && isObject(value) && member(value, '_marker') === '<metadata>') {
-      metadata = value;
+  // After the header, jump from one line that may matter to the next. Each
+  // search remembers where it found its text, so the text is scanned once per
+  // search however many lines are read; -1 means no more occurrences, and a
+  // position before `start` means the search has to run again from there.
+  let nextRecord = -2;
+  let nextMetadata = -2;
+  let nextEscape = -2;
+  while (start < source.length) {
+    if (nextRecord !== -1 && nextRecord < start) nextRecord = source.indexOf(recordToken, start);
+    if (nextEscape !== -1 && nextEscape < start) nextEscape = source.indexOf(escapeToken, start);
+    let hit = nextRecord;
+    if (nextEscape !== -1 && (hit === -1 || nextEscape < hit)) hit = nextEscape;
+    if (metadata === undefined) {
+      if (nextMetadata !== -1 && nextMetadata < start) nextMetadata = source.indexOf(metadataToken, start);
+      if (nextMetadata !== -1 && (hit === -1 || nextMetadata < hit)) hit = nextMetadata;
     }
-    if (isBatteryRecord(value)) records.push(value);
+    if (hit === -1) break;
+
+    // None of the searched texts holds a line feed or a carriage return, so
+    // the line around a hit is not blank and its bounds are the nearest line
+    // feeds; the one before it is at `start - 1` or later.
+    const lineStart = source.lastIndexOf('\n', hit) + 1;
+    const lineFeed = source.indexOf('\n', hit);
+    const end = lineFeed < 0 ? source.length : lineFeed;
+    const lineEnd = lineFeed >= 0 && source.charCodeAt(end - 1) === 0x0d ? end - 1 : end;
+    start = end + 1;
+
+    const value = readLine(source.slice(lineStart, lineEnd));
+    if (value !== undefined) take(value);
   }
 
   const osVersionValue = member(header, 'os_version');
