@@ -34,8 +34,8 @@ const ELEMENTS = [
   { id: 'status', path: APP, tag: 'p', role: 'status', text: INTRO },
   { id: 'dashboard', path: APP, tag: 'article', hidden: true },
   { id: 'device', path: DEVICE, tag: 'span' },
-  { id: 'device-inference', path: DEVICE, tag: 'span', hidden: true, text: ' (inferred)' },
-  { id: 'inference-tooltip', path: DEVICE, tag: 'span', role: 'tooltip' },
+  { id: 'device-inference', path: DEVICE, tag: 'span', hidden: true, text: '(inferred) \u2060' },
+  { id: 'inference-tooltip', path: `${DEVICE} > span#device-inference`, tag: 'span', role: 'tooltip' },
   { id: 'os-version', path: `${DASH} > header.heading > div`, tag: 'p', classes: ['muted'] },
   { id: 'date-picker', path: `${DASH} > header.heading`, tag: 'label', classes: ['controls'], text: 'Log date' },
   { id: 'chart-date', path: `${DASH} > header.heading > label#date-picker.controls`, tag: 'select' },
@@ -84,8 +84,8 @@ main#app-view
         h1.device-heading
           span#device
           span#device-inference [hidden]
-          button.inference-help [aria-describedby=inference-tooltip aria-label=Why this label is inferred type=button]
-          span#inference-tooltip [role=tooltip]
+            button.inference-help [aria-describedby=inference-tooltip aria-label=Why this label is inferred type=button]
+            span#inference-tooltip [role=tooltip]
         p#os-version.muted
       label#date-picker.controls
         select#chart-date
@@ -307,14 +307,21 @@ test('the body has exactly the outline of toolbar, app view, help view and modul
   assert.equal(outline, OUTLINE);
 });
 
-test('the device heading holds the name, the inference mark, the "?" button and its tooltip in that order', async () => {
+test('the device heading holds the name, then the inference mark with its "?" button and tooltip', async () => {
   const { page } = await harness.open();
   const heading = await page.evaluate(() => {
+    /** @param {Element} el @returns {string[]} */
+    const nodes = (el) => [...el.childNodes].map((n) => (n.nodeType === Node.TEXT_NODE ? `text:${JSON.stringify(n.textContent)}` : `${n.nodeName.toLowerCase()}:${n.textContent}`));
     const h1 = /** @type {Element} */ (document.querySelector('.device-heading'));
-    return [...h1.childNodes].map((n) => (n.nodeType === Node.TEXT_NODE ? `text:${JSON.stringify(n.textContent)}` : `${n.nodeName.toLowerCase()}:${n.textContent}`));
+    return { heading: nodes(h1), mark: nodes(/** @type {Element} */ (document.getElementById('device-inference'))) };
   });
-  // The name and its mark touch; the button follows after a space.
-  assert.deepEqual(heading, ['span:', 'span: (inferred)', 'text:" "', 'button:?', 'span:']);
+  // The name and its mark touch; a no-break space and a word joiner bind the
+  // "?" to "(inferred)" so that a narrow window never puts it alone on a line. The button and its tooltip
+  // show only with the mark, when there is an inference to explain.
+  assert.deepEqual(heading, {
+    heading: ['span:', 'span: (inferred)\u00a0\u2060?'],
+    mark: ['text:" (inferred)\u00a0\u2060"', 'button:?', 'span:'],
+  });
 });
 
 test('the help view reads as written, with its strong, emphasis and code runs', async () => {
