@@ -1,0 +1,480 @@
+import { describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+
+import { axisFormatter, dateTick, paintChart, scale } from '../../frontend/trend-chart.js';
+import { capacityView, views } from '../../frontend/battery-report.js';
+import { asCanvas, fakeCanvas, palettes } from './fixtures/recording-canvas.js';
+
+/** @typedef {import('../../frontend/battery-report.js').TrendEntry} TrendEntry */
+/** @typedef {import('../../frontend/battery-report.js').ChartView} ChartView */
+/** @typedef {import('./fixtures/recording-canvas.js').DrawCall} DrawCall */
+
+const [healthView, cyclesView] = views;
+const day = 86_400_000;
+const light = Object.fromEntries(Object.entries(palettes.light).map(([name, value]) => [name, value.trim()]));
+const dark = Object.fromEntries(Object.entries(palettes.dark).map(([name, value]) => [name, value.trim()]));
+
+/**
+ * A trend entry. A point is a value, or a value with its context; null or
+ * left out means no point.
+ * @param {number} time milliseconds
+ * @param {Record<string, number | [number, string] | null>} [points]
+ * @param {{date?: string, design?: number[]}} [options]
+ * @returns {TrendEntry}
+ */
+function entry(time, points = {}, options = {}) {
+  const date = options.date ?? new Date(Date.UTC(2024, 4, 1) + time).toISOString().replace('T', ' ').slice(0, 19) + 'Z';
+  return /** @type {TrendEntry} */ (/** @type {unknown} */ ({
+    time,
+    date,
+    summary: { extras: { designCapacity: options.design ? { values: options.design } : null } },
+    points: Object.fromEntries(Object.entries(points).map(([key, point]) => [
+      key,
+      point === null ? null : Array.isArray(point) ? { value: point[0], context: point[1] } : { value: point, context: 'daily' },
+    ])),
+  }));
+}
+
+/**
+ * Daily entries with one value each for a metric.
+ * @param {string} key
+ * @param {number[]} values
+ * @returns {TrendEntry[]}
+ */
+function daily(key, values) {
+  return values.map((value, index) => entry(index * day, { [key]: value }));
+}
+
+/**
+ * Paints on a fresh 400 × 200 fake canvas (7 pixels per character) unless told otherwise.
+ * @param {ReadonlyArray<TrendEntry>} data
+ * @param {ChartView} view
+ * @param {number} selected
+ * @param {import('./fixtures/recording-canvas.js').FakeCanvasOptions} [options]
+ */
+function paint(data, view, selected, options = {}) {
+  const canvas = fakeCanvas(options);
+  const positions = paintChart(asCanvas(canvas), data, view, selected);
+  return { canvas, positions, calls: canvas.context.calls };
+}
+
+/**
+ * Texts drawn with one alignment.
+ * @param {DrawCall[]} calls
+ * @param {string} align
+ */
+function texts(calls, align) {
+  return calls.flatMap((call) => (call.kind === 'text' && call.state.textAlign === align ? [call] : []));
+}
+
+/**
+ * The tick labels, bottom to top.
+ * @param {DrawCall[]} calls
+ */
+function tickLabels(calls) {
+  return texts(calls, 'right').filter((call) => !call.text.startsWith('Design')).map((call) => call.text);
+}
+
+/**
+ * Drawing calls of one kind.
+ * @template {DrawCall['kind']} K
+ * @param {DrawCall[]} calls
+ * @param {K} kind
+ * @returns {Array<Extract<DrawCall, {kind: K}>>}
+ */
+function only(calls, kind) {
+  return /** @type {Array<Extract<DrawCall, {kind: K}>>} */ (calls.filter((call) => call.kind === kind));
+}
+
+/**
+ * The arcs of a path as [x, y, radius].
+ * @param {import('./fixtures/recording-canvas.js').PathPiece[]} path
+ */
+function arcs(path) {
+  return path.flatMap((piece) => ('arc' in piece ? [piece.arc] : []));
+}
+
+/**
+ * Rounds every number of a value to 6 decimals, so geometry compares without
+ * floating-point noise.
+ * @param {unknown} value
+ * @returns {unknown}
+ */
+function near(value) {
+  if (typeof value === 'number') return Math.round(value * 1e6) / 1e6;
+  if (Array.isArray(value)) return value.map(near);
+  if (value && typeof value === 'object') return Object.fromEntries(Object.entries(value).map(([k, v]) => [k, near(v)]));
+  return value;
+}
+
+describe('scale', () => {
+  /** @type {Array<[string, number[], Pick<ChartView, 'unit' | 'bars'>, {bottom: number, top: number, step: number, digits: number}]>} */
+  const cases = [
+    ['health from 95 to 100', [95, 97, 100], healthView, { bottom: 94, top: 102, step: 2, digits: 1 }],
+    ['health all 100', [100, 100], healthView, { bottom: 99.5, top: 100.5, step: 0.25, digits: 2 }],
+    ['cycles all 5', [5], cyclesView, { bottom: 4, top: 6, step: 1, digits: 1 }],
+    ['cycles from 120 to 480', [480, 120, 300], cyclesView, { bottom: 0, top: 600, step: 200, digits: 0 }],
+    ['capacity bars from 4000 to 4500', [4000, 4500], capacityView, { bottom: 0, top: 6000, step: 2000, digits: 0 }],
+    ['bars below zero reach down from zero', [-30, 10], capacityView, { bottom: -40, top: 20, step: 20, digits: 0 }],
+    ['equal large values take a relative headroom', [1000, 1000], healthView, { bottom: 995, top: 1005, step: 2.5, digits: 1 }],
+  ];
+  for (const [name, values, view, expected] of cases) {
+    test(name, () => assert.deepEqual(near(scale(values, view)), expected));
+  }
+
+  test('keeps a usable axis for cycle counts that are all negative', () => {
+    for (const values of [[-5], [-480, -120]]) {
+      const { bottom, top, step } = scale(values, cyclesView);
+      assert.ok(step >= 1 && Number.isFinite(step), `step ${step}`);
+      assert.ok(bottom <= Math.min(...values) && top >= Math.max(...values), `${bottom} to ${top}`);
+    }
+  });
+});
+
+describe('axisFormatter', () => {
+  /** @type {Array<[number, number, string]>} */
+  const cases = [
+    [2, 0.6000000000000001, '0.6'],
+    [1, 102, '102'],
+    [0, 6000, '6,000'],
+    [0, 2.5, '3'],
+    [0, -2.5, '-3'],
+    [2, 1234567.125, '1,234,567.13'],
+    [1, -1e-17, '0'],
+    [25, 0.1, '0.1'],
+  ];
+  for (const [digits, value, expected] of cases) {
+    test(`writes ${value} with ${digits} digits as ${expected}`, () => assert.equal(axisFormatter(digits)(value), expected));
+  }
+});
+
+test('dateTick gives the hour and minute on one day and the date otherwise', () => {
+  assert.equal(dateTick('2024-05-01 09:30:12.00 +0200', true), '09:30');
+  assert.equal(dateTick('2024-05-01 09:30:12.00 +0200', false), '2024-05-01');
+});
+
+describe('paintChart axis', () => {
+  /** @type {Array<[string, TrendEntry[], ChartView, string[]]>} */
+  const cases = [
+    ['health from 95 to 100', daily('health', [95, 97, 100]), healthView, ['94', '96', '98', '100', '102']],
+    ['health all 100', daily('health', [100, 100]), healthView, ['99.5', '99.75', '100', '100.25', '100.5']],
+    ['cycles all 5', daily('cycles', [5, 5]), cyclesView, ['4', '5', '6']],
+    ['cycles from 120 to 480', daily('cycles', [120, 480]), cyclesView, ['0', '200', '400', '600']],
+    ['capacity bars from 4000 to 4500', [entry(0, { raw: 4000, nominal: 4500, qmax: 4200 })], capacityView,
+      ['0', '2,000', '4,000', '6,000']],
+  ];
+  for (const [name, data, view, expected] of cases) {
+    test(`labels the grid of ${name}`, () => assert.deepEqual(tickLabels(paint(data, view, 0).calls), expected));
+  }
+
+  test('draws each grid line across the plot with its label right-aligned beside it', () => {
+    const { calls } = paint(daily('health', [95, 100]), healthView, 0);
+    const grid = only(calls, 'stroke').filter((call) => call.state.strokeStyle === light['--line']);
+    assert.equal(grid.length, 1);
+    assert.equal(grid[0].state.lineWidth, 1);
+    // floor 167, ceiling 24; 94 to 102 in steps of 2.
+    const ys = [167, 131.25, 95.5, 59.75, 24];
+    assert.deepEqual(near(grid[0].path), ys.map((y) => ({ points: [[50, y], [382, y]] })));
+    assert.deepEqual(near(texts(calls, 'right').map((call) => [call.x, call.y, call.state.textBaseline, call.state.fillStyle])),
+      ys.map((y) => [42, y, 'middle', light['--secondary']]));
+  });
+
+  test('moves the plot right to make room for wide end labels', () => {
+    // "6,000" is 35 wide here, so the plot starts at 51.
+    const { calls } = paint([entry(0, { raw: 4000 }), entry(day, { raw: 4500 })], capacityView, 0);
+    assert.equal(texts(calls, 'right')[0].x, 51 - 8);
+    const wide = paint(daily('health', [95, 100]), healthView, 0, { charWidth: 30 }).calls;
+    assert.equal(texts(wide, 'right')[0].x, 3 * 30 + 16 - 8);
+  });
+
+  test('captions the unit above the plot', () => {
+    const { calls } = paint(daily('cycles', [1, 2]), cyclesView, 0);
+    const caption = texts(calls, 'left');
+    assert.deepEqual(caption.map((call) => [call.text, call.x, call.y, call.state.textBaseline, call.state.fillStyle, call.state.font]),
+      [['cycles', 50, 10, 'middle', light['--secondary'], '12px system-ui']]);
+  });
+});
+
+describe('paintChart positions', () => {
+  test('places line entries in proportion to their time, first and last at the plot edges', () => {
+    const { positions } = paint([entry(0, { health: 90 }), entry(day, { health: 91 }), entry(4 * day, { health: 92 })], healthView, 0);
+    assert.deepEqual(near(positions), [50, 133, 382]);
+  });
+
+  test('puts a single line entry in the middle of the plot', () => {
+    assert.deepEqual(paint([entry(0, { health: 90 })], healthView, 0).positions, [216]);
+  });
+
+  test('centres bar entries in equal slots', () => {
+    const data = [0, 1, 5, 6].map((days) => entry(days * day, { raw: 4000 }));
+    // left 51 (for "6,000"), right 382: slots of 82.75.
+    assert.deepEqual(near(paint(data, capacityView, 0).positions), [92.375, 175.125, 257.875, 340.625]);
+  });
+});
+
+describe('paintChart date labels', () => {
+  /**
+   * The date labels of a line chart whose entries sit at the given x
+   * positions on a 400-wide canvas (plot from 50 to 382).
+   * @param {number[]} xs from 50 to 382, ascending
+   * @param {{charWidth?: number}} [options]
+   */
+  function labelsAt(xs, options = {}) {
+    // Values of 10 and 20 keep the tick labels short, so the plot starts at 50.
+    const data = xs.map((x, index) => entry((x - 50) * day, { health: 10 + (index % 2) * 10 }));
+    return texts(paint(data, healthView, 0, options).calls, 'center').map((call) => [call.text.slice(5), call.x]);
+  }
+
+  test('label the hour and minute when every entry is on one day', () => {
+    const data = [entry(0, { health: 90 }, { date: '2024-05-01 08:05:00Z' }), entry(1, { health: 91 }, { date: '2024-05-01 23:59:59Z' })];
+    const labels = texts(paint(data, healthView, 0).calls, 'center');
+    assert.deepEqual(labels.map((call) => [call.text, call.y, call.state.textBaseline, call.state.fillStyle]),
+      [['08:05', 188, 'middle', light['--secondary']], ['23:59', 188, 'middle', light['--secondary']]]);
+  });
+
+  test('label the date when the entries span days, or for a single entry', () => {
+    const data = [entry(0, { health: 90 }, { date: '2024-05-01 23:00:00Z' }), entry(1, { health: 91 }, { date: '2024-05-02 01:00:00Z' })];
+    assert.deepEqual(texts(paint(data, healthView, 0).calls, 'center').map((call) => call.text), ['2024-05-01', '2024-05-02']);
+    assert.deepEqual(texts(paint(data.slice(1), healthView, 0).calls, 'center').map((call) => [call.text, call.x]), [['2024-05-02', 216]]);
+  });
+
+  /** @type {Array<[string, number[], Array<[string, number]>]>} */
+  const spacing = [
+    ['keep a middle label 89 after the first', [50, 139, 382], [['05-01', 50], ['07-29', 139], ['03-29', 364]]],
+    ['drop a middle label 88 after the first', [50, 138, 382], [['05-01', 50], ['03-29', 364]]],
+    ['keep a middle label 89 before the right edge', [50, 293, 382], [['05-01', 50], ['12-30', 293], ['03-29', 364]]],
+    ['drop a middle label 88 before the right edge', [50, 294, 382], [['05-01', 50], ['03-29', 364]]],
+    ['space many close labels at least 89 apart', [50, 91.5, 133, 174.5, 216, 257.5, 299, 340.5, 382],
+      [['05-01', 50], ['09-02', 174.5], ['03-29', 364]]],
+  ];
+  for (const [name, xs, expected] of spacing) {
+    test(name, () => assert.deepEqual(labelsAt(xs), expected));
+  }
+
+  test('give the last label a place 75 after the previous one, but not 74', () => {
+    /** @param {number} plot the plot's width */
+    const labels = (plot) => {
+      const data = [entry(0, { health: 90 }), entry(plot * day, { health: 91 })];
+      return texts(paint(data, healthView, 0, { width: 68 + plot, charWidth: 2 }).calls, 'center').length;
+    };
+    assert.equal(labels(75), 2);
+    assert.equal(labels(74), 1);
+  });
+
+  test('move labels inside the canvas edges, measuring from where the entry sits', () => {
+    // Dates are 120 wide here, so a label's centre stays 61 from either edge.
+    assert.deepEqual(labelsAt([50, 139, 382], { charWidth: 12 }), [['05-01', 61], ['07-29', 139], ['03-29', 339]]);
+    // A canvas narrower than a label keeps the label's left end whole.
+    const narrow = paint([entry(0, { health: 90 })], healthView, 0, { width: 100, charWidth: 12 }).calls;
+    assert.deepEqual(texts(narrow, 'center').map((call) => call.x), [61]);
+  });
+
+  test('measure only the labels they draw', () => {
+    const data = Array.from({ length: 365 }, (_, index) => entry(index * day, { health: 90 + (index % 7) }));
+    const { canvas } = paint(data, healthView, 0, { width: 800 });
+    const drawn = texts(canvas.context.calls, 'center').length;
+    assert.ok(drawn >= 2 && drawn <= 9, `${drawn} labels`);
+    assert.equal(canvas.context.measured, 2 + drawn);
+  });
+});
+
+describe('paintChart bars', () => {
+  test('stand three series side by side in each slot, the selected entry opaque', () => {
+    const data = [entry(0, { raw: 4000, nominal: 4500, qmax: 4200 }), entry(day, { raw: 3000, nominal: null, qmax: 4400 })];
+    const { calls, positions, canvas } = paint(data, capacityView, 1);
+    // left 51, right 382: slots of 165.5, bars 30 wide; y of v is 167 − v / 6000 × 143.
+    assert.deepEqual(near(positions), [133.75, 299.25]);
+    const rects = only(calls, 'rect').map((call) => [call.x, call.y, call.width, call.height, call.state.fillStyle, call.state.globalAlpha]);
+    assert.deepEqual(near(rects), near([
+      [88.75, 167 - 4000 / 6000 * 143, 26.4, 4000 / 6000 * 143, light['--series-1'], 0.7],
+      [118.75, 167 - 4500 / 6000 * 143, 26.4, 4500 / 6000 * 143, light['--series-2'], 0.7],
+      [148.75, 167 - 4200 / 6000 * 143, 26.4, 4200 / 6000 * 143, light['--series-3'], 0.7],
+      [254.25, 167 - 3000 / 6000 * 143, 26.4, 3000 / 6000 * 143, light['--series-1'], 1],
+      [314.25, 167 - 4400 / 6000 * 143, 26.4, 4400 / 6000 * 143, light['--series-3'], 1],
+    ]));
+    assert.equal(canvas.context.globalAlpha, 1);
+  });
+
+  test('narrow the bars to fit many slots and hang negative ones below zero', () => {
+    const data = Array.from({ length: 40 }, (_, index) => entry(index * day, { raw: index === 0 ? -200 : 4000 }));
+    const { calls } = paint(data, capacityView, -1);
+    const rects = only(calls, 'rect');
+    // "-2,000" puts the plot from 58 to 382: slots of 8.1, bars 8.1 × 0.8 / 3.
+    const bar = 8.1 * 0.8 / 3;
+    assert.equal(rects.length, 40);
+    assert.ok(rects.every((call) => call.state.globalAlpha === 0.7));
+    assert.deepEqual(near([rects[0].x, rects[0].width]), near([58 + 8.1 / 2 - 1.5 * bar, bar * 0.88]));
+    const zero = rects[1].y + rects[1].height;
+    assert.deepEqual(near([rects[0].y, rects[0].height > 0]), near([zero, true]));
+  });
+
+  test('draw the design line dashed from the last entry that has a design, then restore the settings', () => {
+    const data = [
+      entry(0, { raw: 4000 }, { design: [4000] }),
+      entry(day, { raw: 4100 }, { design: [4100, 4790] }),
+      entry(2 * day, { raw: 4200 }),
+    ];
+    const { calls } = paint(data, capacityView, 2);
+    const y = 167 - 4790 / 6000 * 143;
+    const line = only(calls, 'stroke').filter((call) => call.state.lineDash.length > 0);
+    assert.deepEqual(near(line.map((call) => [call.path, call.state.lineDash, call.state.lineWidth, call.state.globalAlpha, call.state.strokeStyle])),
+      near([[[{ points: [[51, y], [382, y]] }], [5, 4], 1, 0.85, light['--secondary']]]));
+    const text = texts(calls, 'right').filter((call) => call.text.startsWith('Design'));
+    assert.deepEqual(near(text.map((call) => [call.text, call.x, call.y, call.state.textBaseline, call.state.globalAlpha, call.state.fillStyle])),
+      near([['Design: 4,790 mAh', 382, y - 4, 'bottom', 0.85, light['--secondary']]]));
+    const after = paint(data, capacityView, 2).canvas.context;
+    assert.deepEqual([after.globalAlpha, after.getLineDash(), after.textAlign, after.textBaseline],
+      [1, [], 'center', 'middle']);
+  });
+
+  test('with a design but no capacity point still paint axis, dates and design line', () => {
+    const data = [entry(0, {}, { design: [4000] }), entry(day, { raw: null }, { design: [4000] })];
+    const { calls, positions } = paint(data, capacityView, 0);
+    assert.deepEqual(tickLabels(calls), ['0', '2,000', '4,000', '6,000']);
+    assert.deepEqual(near(positions), [133.75, 299.25]);
+    assert.equal(texts(calls, 'center').length, 2);
+    assert.equal(only(calls, 'rect').length, 0);
+    assert.ok(texts(calls, 'right').some((call) => call.text === 'Design: 4,000 mAh'));
+  });
+
+  test('a line chart ignores the design capacity', () => {
+    const { calls } = paint([entry(0, { health: 95 }, { design: [4000] }), entry(day, { health: 100 }, { design: [4000] })], healthView, 0);
+    assert.deepEqual(tickLabels(calls), ['94', '96', '98', '100', '102']);
+    assert.equal(calls.filter((call) => call.kind === 'text' && call.text.startsWith('Design')).length, 0);
+  });
+});
+
+describe('paintChart lines', () => {
+  test('break the line at a missing point and at a change of context, yet draw every dot', () => {
+    const data = [
+      entry(0, { health: [90, 'a'] }),
+      entry(1 * day, { health: [92, 'a'] }),
+      entry(2 * day, { health: null }),
+      entry(3 * day, { health: [94, 'a'] }),
+      entry(4 * day, { health: [96, 'b'] }),
+      entry(5 * day, { health: [98, 'b'] }),
+    ];
+    const { calls, positions } = paint(data, healthView, 1);
+    const series = only(calls, 'stroke').filter((call) => call.state.strokeStyle === light['--series-1']);
+    assert.equal(series.length, 1);
+    assert.equal(series[0].state.lineWidth, 2);
+    assert.deepEqual(series[0].state.lineDash, []);
+    const pieces = series[0].path.map((piece) => ('points' in piece ? piece.points.map(([x]) => positions.indexOf(x)) : []));
+    assert.deepEqual(pieces, [[0, 1], [3], [4, 5]]);
+    const dots = only(calls, 'fill').flatMap((call) => arcs(call.path).map(([x, , radius]) => [positions.indexOf(x), radius, call.state.fillStyle]));
+    assert.deepEqual(dots.sort((a, b) => Number(a[0]) - Number(b[0])),
+      [[0, 3], [1, 4.5], [3, 3], [4, 3], [5, 3]].map(([index, radius]) => [index, radius, light['--series-1']]));
+  });
+
+  test('ring the selected dot and guide the eye to it with a dashed line under the series', () => {
+    const data = daily('health', [90, 92, 94]);
+    const { calls, positions } = paint(data, healthView, 1);
+    const strokes = only(calls, 'stroke');
+    const guide = strokes.findIndex((call) => call.state.lineDash.length > 0);
+    assert.deepEqual(near([strokes[guide].path, strokes[guide].state.lineDash, strokes[guide].state.lineWidth, strokes[guide].state.strokeStyle]),
+      near([[{ points: [[positions[1], 24], [positions[1], 167]] }], [3, 4], 1, light['--secondary']]));
+    assert.ok(guide < strokes.findIndex((call) => call.state.strokeStyle === light['--series-1']));
+    const ring = strokes.filter((call) => call.state.strokeStyle === light['--surface']);
+    assert.deepEqual(ring.map((call) => [arcs(call.path).map(([x, , radius]) => [positions.indexOf(x), radius]), call.state.lineWidth]),
+      [[[[1, 4.5]], 2]]);
+  });
+
+  /** @type {Array<[string, number]>} */
+  const outside = [['before the first entry', -1], ['past the last entry', 3], ['between entries', 0.5]];
+  for (const [name, selected] of outside) {
+    test(`with the selection ${name} draw no guide and no large dot`, () => {
+      const { calls } = paint(daily('health', [90, 92, 94]), healthView, selected);
+      assert.equal(only(calls, 'stroke').filter((call) => call.state.lineDash.length > 0).length, 0);
+      assert.ok(only(calls, 'fill').every((call) => arcs(call.path).every(([, , radius]) => radius === 3)));
+      assert.equal(only(calls, 'stroke').filter((call) => call.state.strokeStyle === light['--surface']).length, 0);
+    });
+  }
+
+  test('draw a single selected entry as a large dot without a guide', () => {
+    const { calls } = paint([entry(0, { health: 90 })], healthView, 0);
+    assert.equal(only(calls, 'stroke').filter((call) => call.state.lineDash.length > 0).length, 0);
+    assert.deepEqual(only(calls, 'fill').flatMap((call) => arcs(call.path)).map(([x, , radius]) => [x, radius]), [[216, 4.5]]);
+  });
+
+  test('paint several series in key order, each in its own colour', () => {
+    const view = { title: 'Both', unit: 'mAh', keys: /** @type {const} */ (['raw', 'nominal']) };
+    const { calls } = paint(daily('raw', [1, 2]).map((item, index) => entry(item.time, { raw: index + 1, nominal: index + 3 })), view, 0);
+    const order = only(calls, 'stroke').map((call) => call.state.strokeStyle).filter((colour) => colour.startsWith('#') && colour !== light['--line']);
+    assert.deepEqual(order, [light['--secondary'], light['--series-1'], light['--surface'], light['--series-2'], light['--surface']]);
+  });
+});
+
+describe('paintChart canvas', () => {
+  test('leaves a canvas without size exactly as it was', () => {
+    for (const size of [{ width: 0 }, { height: 0 }]) {
+      const canvas = fakeCanvas();
+      const data = daily('health', [90, 92]);
+      paintChart(asCanvas(canvas), data, healthView, 0);
+      const before = { width: canvas.width, height: canvas.height, calls: canvas.context.calls };
+      Object.assign(canvas.layout, size);
+      assert.deepEqual(paintChart(asCanvas(canvas), data, healthView, 0), []);
+      assert.deepEqual({ width: canvas.width, height: canvas.height, calls: canvas.context.calls }, before);
+      assert.equal(before.calls.length > 0, true);
+    }
+  });
+
+  test('clears the canvas and returns nothing when there is nothing to paint', () => {
+    /** @type {Array<[TrendEntry[], ChartView]>} */
+    const nothing = [
+      [[], healthView],
+      [daily('cycles', [1, 2]), healthView],
+      [[entry(0, { raw: null })], capacityView],
+    ];
+    for (const [data, view] of nothing) {
+      const canvas = fakeCanvas();
+      paintChart(asCanvas(canvas), daily('health', [90, 91]), healthView, 0);
+      assert.deepEqual(paintChart(asCanvas(canvas), data, view, 0), []);
+      assert.deepEqual([canvas.width, canvas.height, canvas.context.calls], [400, 200, []]);
+    }
+  });
+
+  /** @type {Array<[number | undefined, number]>} */
+  const ratios = [[2, 2], [1.5, 1.5], [0, 1], [undefined, 1]];
+  for (const [ratio, used] of ratios) {
+    test(`sizes the bitmap at a pixel ratio of ${ratio} and draws in CSS pixels`, () => {
+      const data = daily('health', [90, 95, 93]);
+      const base = paint(data, healthView, 1, { width: 300.25, height: 150.5 });
+      const scaled = paint(data, healthView, 1, { width: 300.25, height: 150.5, ratio });
+      assert.deepEqual([scaled.canvas.width, scaled.canvas.height], [Math.round(300.25 * used), Math.round(150.5 * used)]);
+      assert.deepEqual(scaled.canvas.context.transform, [used, 0, 0, used, 0, 0]);
+      assert.deepEqual(scaled.calls, base.calls);
+      assert.deepEqual(scaled.positions, base.positions);
+    });
+  }
+
+  test('rounds half bitmap pixels up and reads the layout size without a bounding box', () => {
+    const { canvas } = paint(daily('health', [90, 95]), healthView, 0, { width: 301, height: 151, ratio: 0.5, boundingBox: false });
+    assert.deepEqual([canvas.width, canvas.height], [151, 76]);
+  });
+
+  test('takes its colours from the scheme in force at each call, changing nothing else', () => {
+    const data = daily('health', [90, 95, 93]);
+    const canvas = fakeCanvas();
+    paintChart(asCanvas(canvas), data, healthView, 1);
+    const inLight = canvas.context.calls;
+    canvas.setScheme('dark');
+    paintChart(asCanvas(canvas), data, healthView, 1);
+    const inDark = canvas.context.calls;
+    const used = new Set(inDark.flatMap((call) => [call.state.fillStyle, call.state.strokeStyle]));
+    for (const token of ['--secondary', '--line', '--surface', '--series-1']) assert.ok(used.has(dark[token]), token);
+    const toLight = Object.fromEntries(Object.keys(dark).map((token) => [dark[token], light[token]]));
+    const recoloured = inDark.map((call) => ({
+      ...call, state: { ...call.state, fillStyle: toLight[call.state.fillStyle] ?? call.state.fillStyle, strokeStyle: toLight[call.state.strokeStyle] ?? call.state.strokeStyle },
+    }));
+    assert.deepEqual(recoloured, inLight);
+    assert.equal(canvas.view.styleReads, 2);
+  });
+
+  test('copes with cycle counts that are all negative', () => {
+    const { positions, calls } = paint(daily('cycles', [-480, -120, -300]), cyclesView, 1);
+    assert.equal(positions.length, 3);
+    const labels = tickLabels(calls);
+    assert.ok(labels.length >= 2 && labels.length <= 12, labels.join(' '));
+    assert.ok(only(calls, 'fill').flatMap((call) => arcs(call.path)).every(([, y]) => y >= 24 && y <= 167));
+  });
+});
