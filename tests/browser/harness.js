@@ -175,6 +175,7 @@ export function bridgeStub(replies = { is_arm64_macos: false }) {
  * @property {{ width: number, height: number }} [viewport]  800 × 680 by default.
  * @property {'light' | 'dark'} [colorScheme]  "light" by default.
  * @property {string} [initScript]  Runs before the page's scripts; `bridgeStub()` by default.
+ * @property {number} [deviceScaleFactor]  The display's device pixel ratio; 1 by default.
  */
 
 /**
@@ -197,8 +198,9 @@ export async function openPage(browser, baseUrl, {
   viewport = WINDOW_VIEWPORT,
   colorScheme = 'light',
   initScript = bridgeStub(),
+  deviceScaleFactor = 1,
 } = {}) {
-  const context = await browser.newContext({ viewport, colorScheme, reducedMotion: 'reduce' });
+  const context = await browser.newContext({ viewport, colorScheme, reducedMotion: 'reduce', deviceScaleFactor });
   if (initScript) await context.addInitScript({ content: initScript });
   const page = await context.newPage();
   /** @type {string[]} */
