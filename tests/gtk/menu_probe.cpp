@@ -1,0 +1,428 @@
+// Runs the real GTK shell with the product's hooks under a display (Xvfb in the
+// test run) and checks the application menu. One scenario per process:
+//
+//   menu_probe menu-bar|about|editing|quit|close-window
+//
+// Every entry is reached the way a click reaches it: through the action and
+// target that the installed menu bar gives its label. Exits 0 when every check
+// passed; otherwise prints what failed and exits 1.
+
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
+
+#include <cstdlib>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/assets.hpp"
+#include "app/startup.hpp"
+#include "shell/gtk/gtk_shell.hpp"
+
+namespace {
+
+using nlohmann::json;
+
+// Lets the main loop run until `done` holds; says whether it did in time.
+bool run_until(const std::function<bool()>& done, double seconds = 5) {
+  const gint64 deadline = g_get_monotonic_time() + static_cast<gint64>(seconds * G_USEC_PER_SEC);
+  while (!done()) {
+    if (g_get_monotonic_time() > deadline) return false;
+    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(2000);
+  }
+  return true;
+}
+
+void settle(double seconds) {
+  const gint64 until = g_get_monotonic_time() + static_cast<gint64>(seconds * G_USEC_PER_SEC);
+  run_until([&] { return g_get_monotonic_time() > until; }, seconds + 1);
+}
+
+// Runs a script in the page and returns its value as JSON.
+json evaluate(WebKitWebView* web_view, const std::string& script) {
+  struct Outcome {
+    bool done = false;
+    json value;
+  } outcome;
+  webkit_web_view_evaluate_javascript(
+      web_view, script.c_str(), -1, nullptr, nullptr, nullptr,
+      +[](GObject* source, GAsyncResult* result, gpointer data) {
+        auto& out = *static_cast<Outcome*>(data);
+        GError* error = nullptr;
+        if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error)) {
+          if (!jsc_value_is_undefined(value)) {
+            char* text = jsc_value_to_json(value, 0);
+            if (text != nullptr) out.value = json::parse(text);
+            g_free(text);
+          }
+          g_object_unref(value);
+        } else {
+          out.value = json{{"script error", error != nullptr ? error->message : "?"}};
+          g_clear_error(&error);
+        }
+        out.done = true;
+      },
+      &outcome);
+  run_until([&] { return outcome.done; });
+  return outcome.value;
+}
+
+std::optional<std::string> clipboard_text(GdkClipboard* clipboard) {
+  struct Read {
+    bool done = false;
+    std::optional<std::string> text;
+  } read;
+  gdk_clipboard_read_text_async(
+      clipboard, nullptr,
+      +[](GObject* source, GAsyncResult* result, gpointer data) {
+        auto& out = *static_cast<Read*>(data);
+        if (char* text = gdk_clipboard_read_text_finish(GDK_CLIPBOARD(source), result, nullptr)) {
+          out.text = text;
+          g_free(text);
+        }
+        out.done = true;
+      },
+      &read);
+  run_until([&] { return read.done; });
+  return read.text;
+}
+
+GtkApplication* application() { return GTK_APPLICATION(g_application_get_default()); }
+
+std::optional<std::string> string_attribute(GMenuModel* model, int index, const char* name) {
+  char* value = nullptr;
+  if (!g_menu_model_get_item_attribute(model, index, name, "s", &value)) return std::nullopt;
+  std::string text = value;
+  g_free(value);
+  return text;
+}
+
+// What an item of the menu bar does: its action and target.
+struct Activation {
+  std::string action;  // without the "app." scope
+  GVariant* target = nullptr;
+};
+
+// Writes the menu bar as text, one line per item: label, action and accelerator;
+// "---" between sections. Remembers each item's activation by label.
+void describe(GMenuModel* model, int depth, std::ostream& out, std::map<std::string, Activation>& activations) {
+  const std::string indent(static_cast<std::size_t>(depth) * 2, ' ');
+  for (int index = 0; index < g_menu_model_get_n_items(model); ++index) {
+    const std::string label = string_attribute(model, index, G_MENU_ATTRIBUTE_LABEL).value_or("(no label)");
+    if (GMenuModel* submenu = g_menu_model_get_item_link(model, index, G_MENU_LINK_SUBMENU)) {
+      out << indent << "[" << label << "]\n";
+      describe(submenu, depth + 1, out, activations);
+      g_object_unref(submenu);
+      continue;
+    }
+    if (GMenuModel* section = g_menu_model_get_item_link(model, index, G_MENU_LINK_SECTION)) {
+      if (index > 0) out << indent << "---\n";
+      describe(section, depth, out, activations);
+      g_object_unref(section);
+      continue;
+    }
+    const std::string action = string_attribute(model, index, G_MENU_ATTRIBUTE_ACTION).value_or("(no action)");
+    out << indent << label << " -> " << action;
+    if (const auto accel = string_attribute(model, index, "accel")) out << ' ' << *accel;
+    out << '\n';
+    GVariant* target = g_menu_model_get_item_attribute_value(model, index, G_MENU_ATTRIBUTE_TARGET, nullptr);
+    activations[label] = {action.rfind("app.", 0) == 0 ? action.substr(4) : action, target};
+  }
+}
+
+std::map<std::string, Activation> menu_activations(std::string* text = nullptr) {
+  std::map<std::string, Activation> activations;
+  std::ostringstream out;
+  if (GMenuModel* bar = gtk_application_get_menubar(application())) describe(bar, 0, out, activations);
+  if (text != nullptr) *text = out.str();
+  return activations;
+}
+
+// Chooses the entry with this label, as a click on it would.
+bool choose(const std::string& label) {
+  auto activations = menu_activations();
+  const auto found = activations.find(label);
+  if (found == activations.end()) return false;
+  g_action_group_activate_action(G_ACTION_GROUP(application()), found->second.action.c_str(), found->second.target);
+  return true;
+}
+
+class Checks {
+ public:
+  void expect(bool holds, const std::string& what) {
+    if (!holds) failures.push_back(what);
+  }
+  std::vector<std::string> failures;
+};
+
+const char* const expected_menu_bar =
+    "[Quorvane]\n"
+    "  About Quorvane -> app.about\n"
+    "  ---\n"
+    "  Hide Quorvane -> app.hide <Control>h\n"
+    "  ---\n"
+    "  Quit Quorvane -> app.quit <Control>q\n"
+    "[File]\n"
+    "  Close Window -> app.close-window <Control>w\n"
+    "[Edit]\n"
+    "  Undo -> app.undo <Control>z\n"
+    "  Redo -> app.redo <Shift><Control>z\n"
+    "  ---\n"
+    "  Cut -> app.cut <Control>x\n"
+    "  Copy -> app.copy <Control>c\n"
+    "  Paste -> app.paste <Control>v\n"
+    "  Select All -> app.select-all <Control>a\n"
+    "[View]\n"
+    "  Toggle Full Screen -> app.toggle-fullscreen F11\n"
+    "[Window]\n"
+    "  Minimize -> app.minimize <Control>m\n"
+    "  Zoom -> app.zoom\n"
+    "  ---\n"
+    "  Close Window -> app.close-window <Control>w\n"
+    "[Help]\n";
+
+bool has_menu_bar_widget(GtkWidget* widget) {
+  if (GTK_IS_POPOVER_MENU_BAR(widget)) return true;
+  for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
+    if (has_menu_bar_widget(child)) return true;
+  }
+  return false;
+}
+
+void check_menu_bar(Checks& checks, GtkWindow* window) {
+  std::string shown;
+  const auto activations = menu_activations(&shown);
+  checks.expect(shown == expected_menu_bar, "the menu bar reads\n" + shown);
+  checks.expect(gtk_application_window_get_show_menubar(GTK_APPLICATION_WINDOW(window)) &&
+                    has_menu_bar_widget(GTK_WIDGET(window)),
+                "the main window shows no menu bar");
+  // The keys work without opening the menu: they are the application's accelerators.
+  for (const auto& [label, activation] : activations) {
+    checks.expect(g_action_group_has_action(G_ACTION_GROUP(application()), activation.action.c_str()) &&
+                      g_action_group_get_action_enabled(G_ACTION_GROUP(application()), activation.action.c_str()),
+                  label + " has no enabled action");
+  }
+  const std::vector<std::pair<std::string, std::string>> accelerators{
+      {"app.hide", "<Control>h"},    {"app.quit", "<Control>q"},       {"app.close-window", "<Control>w"},
+      {"app.undo", "<Control>z"},    {"app.redo", "<Shift><Control>z"}, {"app.cut", "<Control>x"},
+      {"app.copy", "<Control>c"},    {"app.paste", "<Control>v"},       {"app.select-all", "<Control>a"},
+      {"app.toggle-fullscreen", "F11"}, {"app.minimize", "<Control>m"}};
+  for (const auto& [action, accelerator] : accelerators) {
+    char** accels = gtk_application_get_accels_for_action(application(), action.c_str());
+    const bool matches = accels != nullptr && accels[0] != nullptr && accelerator == accels[0] && accels[1] == nullptr;
+    g_strfreev(accels);
+    checks.expect(matches, action + " is not bound to " + accelerator + " alone");
+  }
+  for (const char* action : {"app.about", "app.zoom"}) {
+    char** accels = gtk_application_get_accels_for_action(application(), action);
+    checks.expect(accels == nullptr || accels[0] == nullptr, std::string(action) + " has a key");
+    g_strfreev(accels);
+  }
+}
+
+GtkAboutDialog* open_about_dialog() {
+  GListModel* toplevels = gtk_window_get_toplevels();
+  for (guint index = 0; index < g_list_model_get_n_items(toplevels); ++index) {
+    auto* window = static_cast<GtkWindow*>(g_list_model_get_item(toplevels, index));
+    g_object_unref(window);  // the list keeps it
+    if (GTK_IS_ABOUT_DIALOG(window) && gtk_widget_get_visible(GTK_WIDGET(window))) return GTK_ABOUT_DIALOG(window);
+  }
+  return nullptr;
+}
+
+int about_dialog_count() {
+  int count = 0;
+  GListModel* toplevels = gtk_window_get_toplevels();
+  for (guint index = 0; index < g_list_model_get_n_items(toplevels); ++index) {
+    auto* window = g_list_model_get_item(toplevels, index);
+    if (GTK_IS_ABOUT_DIALOG(window)) ++count;
+    g_object_unref(window);
+  }
+  return count;
+}
+
+std::vector<guchar> pixels(GdkTexture* texture) {
+  const int width = gdk_texture_get_width(texture);
+  const int height = gdk_texture_get_height(texture);
+  std::vector<guchar> data(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+  gdk_texture_download(texture, data.data(), static_cast<gsize>(width) * 4);
+  return data;
+}
+
+void check_about(Checks& checks, GtkWindow* window, WebKitWebView* web_view) {
+  checks.expect(choose("About Quorvane"), "no About Quorvane entry");
+  GtkAboutDialog* dialog = nullptr;
+  run_until([&] { return (dialog = open_about_dialog()) != nullptr; });
+  if (dialog == nullptr) return checks.expect(false, "no About dialog opened");
+
+  const auto text = [](const char* value) { return std::string(value != nullptr ? value : "(none)"); };
+  checks.expect(text(gtk_about_dialog_get_program_name(dialog)) == "Quorvane",
+                "name is " + text(gtk_about_dialog_get_program_name(dialog)));
+  checks.expect(text(gtk_about_dialog_get_version(dialog)) == "0.1.0",
+                "version is " + text(gtk_about_dialog_get_version(dialog)));
+  checks.expect(gtk_about_dialog_get_copyright(dialog) == nullptr,
+                "shows a copyright line: " + text(gtk_about_dialog_get_copyright(dialog)));
+  checks.expect(gtk_about_dialog_get_comments(dialog) == nullptr, "shows comments");
+  checks.expect(gtk_about_dialog_get_website(dialog) == nullptr, "shows a website");
+  checks.expect(gtk_about_dialog_get_license(dialog) == nullptr &&
+                    gtk_about_dialog_get_license_type(dialog) == GTK_LICENSE_UNKNOWN,
+                "shows a license");
+  checks.expect(gtk_about_dialog_get_system_information(dialog) == nullptr, "shows system information");
+  for (const char* const* people : {gtk_about_dialog_get_authors(dialog), gtk_about_dialog_get_documenters(dialog),
+                                    gtk_about_dialog_get_artists(dialog)}) {
+    checks.expect(people == nullptr || people[0] == nullptr, "shows credits");
+  }
+  checks.expect(gtk_about_dialog_get_translator_credits(dialog) == nullptr, "shows translator credits");
+
+  // The logo is the default window icon, pixel for pixel.
+  GdkPaintable* logo = gtk_about_dialog_get_logo(dialog);
+  const auto icon_png = quorvane::default_window_icon_png();
+  GBytes* icon_bytes = g_bytes_new(icon_png.data(), icon_png.size());
+  GdkTexture* icon = gdk_texture_new_from_bytes(icon_bytes, nullptr);
+  g_bytes_unref(icon_bytes);
+  checks.expect(icon != nullptr && logo != nullptr && GDK_IS_TEXTURE(logo) &&
+                    gdk_texture_get_width(GDK_TEXTURE(logo)) == 64 &&
+                    gdk_texture_get_height(GDK_TEXTURE(logo)) == 64 && pixels(GDK_TEXTURE(logo)) == pixels(icon),
+                "the logo is not the default window icon");
+  if (icon != nullptr) g_object_unref(icon);
+
+  // Over the main window, but not one of the application's windows, so that
+  // closing the main window still ends the application.
+  checks.expect(gtk_window_get_transient_for(GTK_WINDOW(dialog)) == window, "not transient for the main window");
+  checks.expect(gtk_window_get_application(GTK_WINDOW(dialog)) == nullptr, "the dialog keeps the application alive");
+
+  checks.expect(choose("About Quorvane"), "no About Quorvane entry the second time");
+  settle(0.5);
+  checks.expect(about_dialog_count() == 1, "choosing About again opened another dialog");
+  checks.expect(std::string(webkit_web_view_get_uri(web_view)) == "quorvane://app/index.html",
+                "the page became " + std::string(webkit_web_view_get_uri(web_view)));
+}
+
+// A text area of the test's own, to paste into and undo in.
+constexpr const char* add_text_area =
+    "(() => { const area = document.createElement('textarea'); area.id = 'menu-probe';"
+    " document.body.append(area); area.focus(); return document.activeElement === area; })()";
+
+void check_editing(Checks& checks, WebKitWebView* web_view, const std::vector<std::string>& commands) {
+  const std::size_t commands_before = commands.size();
+  GdkClipboard* clipboard = gtk_widget_get_clipboard(GTK_WIDGET(web_view));
+  const auto clipboard_becomes = [&](const std::string& expected) {
+    return run_until([&] { return clipboard_text(clipboard) == expected; });
+  };
+
+  gdk_clipboard_set_text(clipboard, "before copying");
+  const json selected = evaluate(web_view,
+                                 "(() => { const range = document.createRange();"
+                                 " range.selectNodeContents(document.getElementById('status'));"
+                                 " getSelection().removeAllRanges(); getSelection().addRange(range);"
+                                 " return getSelection().toString(); })()");
+  checks.expect(selected.is_string() && !selected.get<std::string>().empty(), "nothing selected: " + selected.dump());
+  const std::string status = selected.is_string() ? selected.get<std::string>() : "";
+  checks.expect(choose("Copy"), "no Copy entry");
+  checks.expect(clipboard_becomes(status), "Copy did not put the selection on the clipboard: " +
+                                               clipboard_text(clipboard).value_or("(nothing)"));
+
+  checks.expect(evaluate(web_view, add_text_area) == json(true), "the text area did not take the focus");
+  const auto area_value = [&] { return evaluate(web_view, "document.getElementById('menu-probe').value"); };
+  const auto area_becomes = [&](const std::string& expected) {
+    return run_until([&] { return area_value() == json(expected); });
+  };
+  checks.expect(choose("Paste"), "no Paste entry");
+  checks.expect(area_becomes(status), "Paste gave " + area_value().dump());
+  checks.expect(choose("Undo"), "no Undo entry");
+  checks.expect(area_becomes(""), "Undo left " + area_value().dump());
+  checks.expect(choose("Redo"), "no Redo entry");
+  checks.expect(area_becomes(status), "Redo gave " + area_value().dump());
+
+  gdk_clipboard_set_text(clipboard, "before cutting");
+  checks.expect(choose("Select All"), "no Select All entry");
+  const auto selection_becomes_all = [&] {
+    return run_until([&] {
+      return evaluate(web_view,
+                      "(() => { const area = document.getElementById('menu-probe');"
+                      " return area.selectionStart === 0 && area.selectionEnd === area.value.length; })()") ==
+             json(true);
+    });
+  };
+  checks.expect(selection_becomes_all(), "Select All did not select the text area's text");
+  checks.expect(choose("Cut"), "no Cut entry");
+  checks.expect(area_becomes(""), "Cut left " + area_value().dump());
+  checks.expect(clipboard_becomes(status), "Cut did not put the text on the clipboard");
+
+  checks.expect(commands.size() == commands_before, "a menu entry sent a command to the host");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::cerr << "usage: menu_probe menu-bar|about|editing|quit|close-window\n";
+    return 2;
+  }
+  const std::string scenario = argv[1];
+  if (scenario != "quit" && scenario != "close-window" && scenario != "menu-bar" && scenario != "about" && scenario != "editing") {
+    std::cerr << "unknown scenario " << scenario << '\n';
+    return 2;
+  }
+
+  quorvane::gtk::GtkShell shell;
+  auto hooks = quorvane::product_hooks();
+  // Every command the page sends, so that the menu can be shown to send none.
+  std::vector<std::string> commands;
+  hooks.dispatch_command = [&commands, dispatch = std::move(hooks.dispatch_command)](
+                               std::string_view name, const quorvane::ReplySender& reply) {
+    commands.emplace_back(name);
+    return dispatch(name, reply);
+  };
+
+  struct Run {
+    std::string scenario;
+    const std::vector<std::string>* commands;
+    Checks checks;
+    bool started = false;
+    bool finished = false;
+    GtkWindow* window = nullptr;
+    WebKitWebView* web_view = nullptr;
+  } run{scenario, &commands, {}, false, false, nullptr, nullptr};
+  shell.on_page_loaded([&run](GtkWindow* window, WebKitWebView* web_view) {
+    if (run.started) return;
+    run.started = true;
+    run.window = window;
+    run.web_view = web_view;
+    // Let the page's own start-up settle before the menu is used.
+    g_timeout_add_once(300, +[](gpointer data) {
+      auto& run = *static_cast<Run*>(data);
+      if (run.scenario == "menu-bar") check_menu_bar(run.checks, run.window);
+      if (run.scenario == "about") check_about(run.checks, run.window, run.web_view);
+      if (run.scenario == "editing") check_editing(run.checks, run.web_view, *run.commands);
+      if (run.scenario == "quit") run.checks.expect(choose("Quit Quorvane"), "no Quit Quorvane entry");
+      if (run.scenario == "close-window") run.checks.expect(choose("Close Window"), "no Close Window entry");
+      run.finished = true;
+      if (run.scenario != "quit" && run.scenario != "close-window") g_application_quit(g_application_get_default());
+    }, &run);
+  });
+  // A watchdog: an entry that should end the application and does not fails
+  // the scenario instead of hanging it.
+  g_timeout_add_seconds(
+      30,
+      +[](gpointer) -> gboolean {
+        std::cerr << "FAILED: the application did not end\n";
+        std::exit(1);
+      },
+      nullptr);
+
+  const int status = quorvane::run_application(shell, std::move(hooks), std::cerr);
+  if (!run.finished) run.checks.expect(false, "the application ended before the menu was used");
+  if (status != 0) run.checks.expect(false, "start-up ended with status " + std::to_string(status));
+  if (!run.checks.failures.empty()) {
+    for (const auto& failure : run.checks.failures) std::cerr << "FAILED " << scenario << ": " << failure << '\n';
+    return 1;
+  }
+  std::cout << "passed: " << scenario << '\n';
+  return 0;
+}
