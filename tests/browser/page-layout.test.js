@@ -34,7 +34,7 @@ const ELEMENTS = [
   { id: 'status', path: APP, tag: 'p', role: 'status', text: INTRO },
   { id: 'dashboard', path: APP, tag: 'article', hidden: true },
   { id: 'device', path: DEVICE, tag: 'span' },
-  { id: 'device-inference', path: DEVICE, tag: 'span', hidden: true, text: '(inferred) \u2060' },
+  { id: 'device-inference', path: DEVICE, tag: 'span', hidden: true, text: '(inferred)' },
   { id: 'inference-tooltip', path: `${DEVICE} > span#device-inference`, tag: 'span', role: 'tooltip' },
   { id: 'os-version', path: `${DASH} > header.heading > div`, tag: 'p', classes: ['muted'] },
   { id: 'date-picker', path: `${DASH} > header.heading`, tag: 'label', classes: ['controls'], text: 'Log date' },
@@ -315,12 +315,11 @@ test('the device heading holds the name, then the inference mark with its "?" bu
     const h1 = /** @type {Element} */ (document.querySelector('.device-heading'));
     return { heading: nodes(h1), mark: nodes(/** @type {Element} */ (document.getElementById('device-inference'))) };
   });
-  // The name and its mark touch; a no-break space and a word joiner bind the
-  // "?" to "(inferred)" so that a narrow window never puts it alone on a line. The button and its tooltip
-  // show only with the mark, when there is an inference to explain.
+  // The name and its mark touch. The button and its tooltip show only with
+  // the mark, when there is an inference to explain.
   assert.deepEqual(heading, {
-    heading: ['span:', 'span: (inferred)\u00a0\u2060?'],
-    mark: ['text:" (inferred)\u00a0\u2060"', 'button:?', 'span:'],
+    heading: ['span:', 'span: (inferred) ?'],
+    mark: ['text:" (inferred) "', 'button:?', 'span:'],
   });
 });
 

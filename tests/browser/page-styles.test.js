@@ -390,6 +390,29 @@ test('every tooltip lies inside the window: a last card\'s hangs from its right 
   }
 });
 
+test('the "?" wraps together with "(inferred)", never alone, and its tooltip text still wraps', async () => {
+  const { page } = await dashboard({ viewport: { width: 360, height: 680 } });
+  for (const [width, device] of [[360, 'iPhone 14 Pro'], [360, 'iPhone'], [360, 'iPad Pro 12.9-inch (6th generation)'], [800, 'MacBook Pro']]) {
+    await page.setViewportSize({ width, height: 680 });
+    const found = await page.evaluate((device) => {
+      /** @type {HTMLElement} */ (document.getElementById('device')).textContent = device;
+      const mark = /** @type {Element} */ (document.getElementById('device-inference'));
+      const range = document.createRange();
+      range.selectNodeContents(/** @type {Node} */ (mark.firstChild));
+      const lines = [...range.getClientRects()].filter((r) => r.width > 0);
+      const text = lines[lines.length - 1];
+      const button = /** @type {Element} */ (mark.querySelector('.inference-help')).getBoundingClientRect();
+      const tip = /** @type {Element} */ (document.getElementById('inference-tooltip'));
+      return {
+        sameLine: button.top < text.bottom && button.bottom > text.top,
+        markOnOneLine: lines.length === 1,
+        tipWraps: tip.scrollWidth <= tip.clientWidth && tip.getBoundingClientRect().height > 30,
+      };
+    }, device);
+    assert.deepEqual(found, { sameLine: true, markOnOneLine: true, tipWraps: true }, `${device} at ${width}px`);
+  }
+});
+
 test('a tooltip stays invisible until its trigger is hovered or focused, and stays while the pointer is on it', async () => {
   const { page } = await dashboard();
   /** @param {string} selector */
