@@ -1,15 +1,29 @@
-// Entry module of the page. Until the dashboard controller lands it only asks
-// the host which platform it runs on, so that the bridge is exercised from the
-// very first module that runs. Beside it live the pure computations of the
-// "Battery habits & reliability" and "Overall averages" rows; they touch no
-// document, so the module loads in Node and those rows are tested directly.
+// Entry module of the page: the dashboard controller, the only code that
+// touches the document. Beside it live the pure computations of the "Battery
+// habits & reliability" and "Overall averages" rows and the controller's small
+// pure helpers; they touch no document, so the module loads in Node (where the
+// controller does not start) and they are tested directly.
 
-import { extraMetrics, formatReading, quantity } from './battery-report.js';
+import { parseLog } from './log-parser.js';
+import {
+  capacityView,
+  extraMetrics,
+  folderHistory,
+  formatReading,
+  metrics,
+  quantity,
+  snapshot,
+  trend,
+  views,
+} from './battery-report.js';
+import { paintChart } from './trend-chart.js';
 
 /** @typedef {import('./battery-report.js').Snapshot} Snapshot */
 /** @typedef {import('./battery-report.js').TrendEntry} TrendEntry */
 /** @typedef {import('./battery-report.js').ExtraKey} ExtraKey */
 /** @typedef {import('./battery-report.js').Reading} Reading */
+/** @typedef {import('./battery-report.js').MetricKey} MetricKey */
+/** @typedef {import('./battery-report.js').ChartView} ChartView */
 
 /**
  * One labelled row of the dashboard. The metric key, when present, picks the
@@ -272,9 +286,514 @@ export function averageRows(entries) {
   return rows;
 }
 
-if (typeof document !== 'undefined') {
-  invokeHost('is_arm64_macos').then(
-    (answer) => { if (answer === true) document.getElementById('load-mac-logs')?.removeAttribute('hidden'); },
-    () => {},
+// ---------------------------------------------------------------------------
+// The dashboard controller: the only code that touches the document.
+
+/**
+ * The tooltip text of the reading rows that carry each metric key.
+ * @type {Readonly<Record<string, string>>}
+ */
+export const metricDescriptions = (() => {
+  const own = {
+    health:
+      'Apple’s reported maximum battery capacity relative to its reference capacity. Can exceed 100% on newer batteries.',
+    raw: 'The direct, unsmoothed pack-level reading reported straight from the battery hardware at a specific moment, which fluctuates with temperature and recent power draw.',
+    nominal:
+      'The smoothed, stabilized capacity baseline (in mAh) that iOS or macOS uses to calculate the user-facing Battery Health percentage in Settings.',
+    qmax: "The battery controller's underlying model of the physical lithium-ion cell's true chemical capacity (in mAh) before pack-level buffers or OS rounding are applied.",
+    cycles: 'Total full charge-discharge cycle equivalents accumulated by the battery over its lifetime.',
+    avgDays: 'Number of distinct log dates included in these overall averages.',
+    dailyMinSoc: 'The lowest battery percentage recorded during the day.',
+    dailyMaxSoc: 'The highest battery percentage recorded during the day.',
+    chargeSwing:
+      'The difference between the highest and lowest charge percentage in a day—shows how deeply the battery is cycled daily.',
+    designCapacity: 'The battery’s original factory-rated capacity (in mAh) when brand new.',
+    designDiff: 'How much capacity has changed compared to the original factory design capacity.',
+    minimumFCC: 'The lowest full-charge capacity estimate recorded for that day.',
+    maximumFCC: 'The highest full-charge capacity estimate recorded for that day.',
+    fccRange:
+      'The spread between the lowest and highest full-charge capacity estimates—wide spreads can reflect temperature or heavy load.',
+    reliability: 'Combined summary of unexpected power-offs, battery disconnects, and replacement detection.',
+    upoCount: 'Number of lifetime unexpected power-offs recorded by the system.',
+    disconnects: 'Number of recorded battery-cell disconnection events.',
+    serialChanged:
+      'Indicates whether the system detected a battery serial number change (for example, after a battery replacement).',
+  };
+  return Object.freeze({
+    ...own,
+    avgHealth: own.health,
+    avgRaw: own.raw,
+    avgNominal: own.nominal,
+    avgMinSoc: own.dailyMinSoc,
+    avgMaxSoc: own.dailyMaxSoc,
+    avgSwing: own.chargeSwing,
+  });
+})();
+
+const metricKeys = /** @type {MetricKey[]} */ (Object.keys(metrics));
+
+/**
+ * True when a snapshot has a reading for at least one main metric; extras
+ * alone do not make a log count.
+ * @param {Snapshot} log
+ */
+function hasDashboardReading(log) {
+  return metricKeys.some((key) => log.readings[key] != null);
+}
+
+/**
+ * True for a file of a chosen folder that lies directly in it and has an
+ * analytics name. WebKitGTK hands over a folder's files with an empty relative
+ * path; those lie directly in the folder by construction.
+ * @param {{ name: string, webkitRelativePath: string }} file
+ */
+export function isFolderLogFile(file) {
+  const relative = file.webkitRelativePath;
+  if (relative !== '' && relative.split('/').length !== 2) return false;
+  const name = file.name.toLowerCase();
+  return (
+    name.startsWith('analytics-') ||
+    ['.log', '.ips', '.ips.ca.synced', '.core_analytics'].some((ending) => name.endsWith(ending))
   );
 }
+
+/**
+ * The index of the position nearest to `x`; the earlier one on a tie.
+ * @param {ReadonlyArray<number>} positions
+ * @param {number} x
+ */
+export function nearestIndex(positions, x) {
+  let best = 0;
+  for (let index = 1; index < positions.length; index += 1) {
+    if (Math.abs(positions[index] - x) < Math.abs(positions[best] - x)) best = index;
+  }
+  return best;
+}
+
+/**
+ * True when the painted line of `view` would show a gap: between the first
+ * and the last entry with a point for a key, an entry lacks one, or a point's
+ * context differs from the one before it.
+ * @param {ReadonlyArray<TrendEntry>} entries
+ * @param {ChartView} view
+ */
+export function lineHasGap(entries, view) {
+  return view.keys.some((key) => {
+    const first = entries.findIndex((entry) => entry.points[key] != null);
+    if (first < 0) return false;
+    let last = entries.length - 1;
+    while (entries[last].points[key] == null) last -= 1;
+    for (let index = first + 1; index <= last; index += 1) {
+      const point = entries[index].points[key];
+      const previous = entries[index - 1].points[key];
+      if (point == null || previous == null || point.context !== previous.context) return true;
+    }
+    return false;
+  });
+}
+
+/**
+ * The status line's text after a load.
+ * @param {number} unreadable
+ * @param {number} empty
+ */
+export function loadCountsText(unreadable, empty) {
+  const sentences = [];
+  if (unreadable > 0) sentences.push(`Logs that could not be read: ${unreadable}.`);
+  if (empty > 0) sentences.push(`Logs with no recognized dashboard readings: ${empty}.`);
+  return sentences.join(' ');
+}
+
+/**
+ * Wires the page. Runs once, when the page has loaded.
+ * @param {Document} doc
+ */
+function startController(doc) {
+  /** @param {string} id */
+  const byId = (id) => /** @type {HTMLElement} */ (doc.getElementById(id));
+
+  const elements = {
+    openHelp: /** @type {HTMLButtonElement} */ (byId('open-help')),
+    loadMacLogs: /** @type {HTMLButtonElement} */ (byId('load-mac-logs')),
+    openFolder: /** @type {HTMLButtonElement} */ (byId('open-folder')),
+    clear: /** @type {HTMLButtonElement} */ (byId('clear')),
+    folder: /** @type {HTMLInputElement} */ (byId('folder')),
+    appView: byId('app-view'),
+    helpView: byId('help-view'),
+    status: byId('status'),
+    dashboard: byId('dashboard'),
+    device: byId('device'),
+    deviceInference: byId('device-inference'),
+    inferenceTooltip: byId('inference-tooltip'),
+    osVersion: byId('os-version'),
+    datePicker: byId('date-picker'),
+    chartDate: /** @type {HTMLSelectElement} */ (byId('chart-date')),
+    idWarning: byId('id-warning'),
+    logDate: byId('log-date'),
+    readings: byId('readings'),
+    reference: byId('reference'),
+    overallAverages: byId('overall-averages'),
+    averageReadings: byId('average-readings'),
+    extraInsights: byId('extra-insights'),
+    insightReadings: byId('insight-readings'),
+    gapAlert: byId('gap-alert'),
+    metricButtons: byId('metrics'),
+    chartStatus: byId('chart-status'),
+    capacityStatus: byId('capacity-status'),
+  };
+
+  /**
+   * @typedef {object} ChartRecord
+   * @property {HTMLCanvasElement} canvas
+   * @property {HTMLElement} plot
+   * @property {HTMLElement} legend
+   * @property {HTMLElement} status
+   * @property {ChartView} view
+   * @property {number[] | undefined} positions
+   */
+
+  // Everything the page keeps: the history on show and the two charts.
+  const state = {
+    /** @type {TrendEntry[]} */
+    data: [],
+    /** @type {ChartRecord} */
+    line: {
+      canvas: /** @type {HTMLCanvasElement} */ (byId('line-chart')),
+      plot: byId('plot'),
+      legend: byId('legend'),
+      status: elements.chartStatus,
+      view: views[0],
+      positions: undefined,
+    },
+    /** @type {ChartRecord} */
+    capacity: {
+      canvas: /** @type {HTMLCanvasElement} */ (byId('capacity-chart')),
+      plot: byId('capacity-plot'),
+      legend: byId('capacity-legend'),
+      status: elements.capacityStatus,
+      view: capacityView,
+      positions: undefined,
+    },
+    intro: elements.status.textContent ?? '',
+    /** @type {HTMLButtonElement[]} */
+    tabs: [],
+  };
+  const charts = () => [state.line, state.capacity];
+
+  /**
+   * @param {string} tag
+   * @param {string} text
+   */
+  const element = (tag, text) => {
+    const node = doc.createElement(tag);
+    node.textContent = text;
+    return node;
+  };
+
+  /**
+   * @param {string} label
+   * @param {string} value
+   * @param {string} [metric]
+   */
+  const readingRow = (label, value, metric) => {
+    const row = doc.createElement('div');
+    row.append(element('dt', label), element('dd', value));
+    if (metric !== undefined) {
+      row.dataset.metric = metric;
+      const description = Object.prototype.hasOwnProperty.call(metricDescriptions, metric)
+        ? metricDescriptions[metric]
+        : undefined;
+      if (description !== undefined) {
+        row.tabIndex = 0;
+        const tooltip = element('span', description);
+        tooltip.className = 'card-tooltip';
+        tooltip.setAttribute('role', 'tooltip');
+        row.append(tooltip);
+      }
+    }
+    return row;
+  };
+
+  /**
+   * @param {HTMLElement} node
+   * @param {string} text
+   */
+  const message = (node, text) => {
+    node.textContent = text;
+    node.hidden = text === '';
+  };
+
+  /**
+   * @param {HTMLElement} list
+   * @param {ReadonlyArray<ReadingRow>} rows
+   */
+  const fillRows = (list, rows) => {
+    list.replaceChildren(...rows.map((row) => readingRow(row.label, row.value, row.metric)));
+  };
+
+  const selectedIndex = () => elements.chartDate.selectedIndex;
+
+  const redraw = () => {
+    if (elements.dashboard.hidden) return;
+    for (const chart of charts()) {
+      if (chart.plot.hidden) continue;
+      chart.positions = paintChart(chart.canvas, state.data, chart.view, selectedIndex());
+    }
+  };
+
+  /** @param {Snapshot} summary */
+  const renderExtraInsights = (summary) => {
+    const rows = insightRows(summary);
+    fillRows(elements.insightReadings, rows);
+    elements.extraInsights.hidden = rows.length === 0;
+  };
+
+  /** @param {ReadonlyArray<TrendEntry>} entries */
+  const renderOverallAverages = (entries) => {
+    const rows = averageRows(entries);
+    fillRows(elements.averageReadings, rows);
+    elements.overallAverages.hidden = rows.length === 0;
+  };
+
+  /** @param {Snapshot} summary */
+  const renderSummary = (summary) => {
+    elements.device.textContent = summary.device;
+    const inference = typeof summary.deviceInference === 'string' ? summary.deviceInference : '';
+    elements.deviceInference.hidden = inference === '';
+    elements.inferenceTooltip.textContent = inference;
+    elements.osVersion.textContent = `OS version · ${summary.osVersion ? summary.osVersion : 'Unavailable'}`;
+    elements.logDate.textContent = `Log date · ${summary.date ?? 'Unavailable'}`;
+    const rows = [];
+    for (const key of metricKeys) {
+      const reading = summary.readings[key];
+      if (reading == null) continue;
+      rows.push(readingRow(metrics[key].label, formatReading(reading, metrics[key].suffix), key));
+    }
+    elements.readings.replaceChildren(...rows);
+    const health = summary.readings.health;
+    elements.reference.hidden = !(health != null && health.values[health.values.length - 1] > 100);
+    renderExtraInsights(summary);
+  };
+
+  const inspect = () => {
+    const entry = state.data[selectedIndex()];
+    if (entry === undefined) return;
+    renderSummary(entry.summary);
+    for (const chart of charts()) {
+      if (chart.plot.hidden) continue;
+      chart.legend.replaceChildren(
+        ...chart.view.keys.map((key, place) => {
+          const point = entry.points[key];
+          const spec = metrics[key];
+          const row = readingRow(spec.label, point == null ? 'Unavailable' : quantity(point.value, spec.suffix));
+          row.style.setProperty('--series', `var(--series-${place + 1})`);
+          return row;
+        }),
+      );
+    }
+    redraw();
+  };
+
+  const renderChart = () => {
+    state.tabs.forEach((tab, index) => {
+      tab.setAttribute('aria-pressed', views[index] === state.line.view ? 'true' : 'false');
+    });
+    for (const chart of charts()) {
+      const hasPoints = state.data.some((entry) => chart.view.keys.some((key) => entry.points[key] != null));
+      chart.plot.hidden = !hasPoints;
+      message(chart.status, hasPoints ? '' : 'No dated, comparable readings for this chart.');
+    }
+    elements.datePicker.hidden = state.data.length === 0;
+    elements.gapAlert.hidden = !lineHasGap(state.data, state.line.view);
+    const view = state.line.view;
+    state.line.canvas.setAttribute('aria-label', `${view.title} by log date (${view.unit})`);
+    if (state.data.length > 0) inspect();
+  };
+
+  /** @param {Snapshot[]} snapshots */
+  const showHistory = (snapshots) => {
+    elements.dashboard.hidden = false;
+    elements.clear.hidden = false;
+    const history = folderHistory(snapshots);
+    const count = history.deviceIdCount;
+    message(
+      elements.idWarning,
+      count > 1
+        ? `This folder contains ${count} different device IDs. The charts combine the logs into one history. Only compare logs from the same device.`
+        : '',
+    );
+    state.line.view =
+      views.find((view) => history.logs.some((log) => view.keys.some((key) => log.readings[key] != null))) ??
+      views[0];
+    state.data = trend(history.logs, metricKeys);
+    elements.chartDate.replaceChildren(
+      ...state.data.map((entry) => {
+        const option = /** @type {HTMLOptionElement} */ (element('option', entry.date));
+        option.value = String(entry.time);
+        return option;
+      }),
+    );
+    elements.chartDate.selectedIndex = state.data.length - 1;
+    if (state.data.length === 0) renderSummary(history.latest);
+    renderOverallAverages(state.data);
+    renderChart();
+  };
+
+  /** @param {boolean} visible */
+  const showHelp = (visible) => {
+    elements.appView.hidden = visible;
+    const locked = visible || elements.clear.disabled;
+    elements.openFolder.disabled = locked;
+    elements.loadMacLogs.disabled = locked;
+    elements.openHelp.textContent = visible ? 'Back' : 'Help';
+    elements.helpView.hidden = !visible;
+    if (!visible) redraw();
+  };
+
+  const initPlatformControls = async () => {
+    try {
+      if ((await invokeHost('is_arm64_macos')) === true) elements.loadMacLogs.hidden = false;
+    } catch {
+      // No host, or no answer: the Mac button stays hidden.
+    }
+  };
+
+  /**
+   * Turns log texts into the snapshots that have dashboard readings.
+   * @param {Snapshot[]} kept
+   * @param {string} text
+   * @returns {boolean} whether the log counted
+   */
+  const takeLog = (kept, text) => {
+    const log = snapshot(parseLog(text));
+    if (!hasDashboardReading(log)) return false;
+    kept.push(log);
+    return true;
+  };
+
+  const loadMacLogs = async () => {
+    elements.openFolder.disabled = true;
+    elements.loadMacLogs.disabled = true;
+    elements.clear.disabled = true;
+    message(elements.status, 'Reading Mac analytics logs…');
+    try {
+      const texts = await invokeHost('read_macos_analytics_logs');
+      if (!Array.isArray(texts)) throw new Error('Could not read Mac analytics logs.');
+      /** @type {Snapshot[]} */
+      const kept = [];
+      let empty = 0;
+      for (const text of texts) {
+        if (!takeLog(kept, typeof text === 'string' ? text : '')) empty += 1;
+      }
+      if (kept.length > 0) showHistory(kept);
+      message(elements.status, loadCountsText(0, empty));
+    } catch (failure) {
+      message(elements.status, failureText(failure, 'Could not read Mac analytics logs.'));
+    } finally {
+      elements.clear.disabled = false;
+      const helpShown = !elements.helpView.hidden;
+      elements.openFolder.disabled = helpShown;
+      elements.loadMacLogs.disabled = helpShown;
+    }
+  };
+
+  const loadFolder = async () => {
+    const files = Array.from(elements.folder.files ?? []).filter(isFolderLogFile);
+    elements.folder.value = '';
+    if (files.length === 0) {
+      message(elements.status, 'No Apple Analytics files found in this folder.');
+      return;
+    }
+    elements.openFolder.disabled = true;
+    elements.clear.disabled = true;
+    message(elements.status, 'Reading logs…');
+    try {
+      /** @type {Snapshot[]} */
+      const kept = [];
+      let unreadable = 0;
+      let empty = 0;
+      for (const file of files) {
+        let text;
+        try {
+          text = await file.text();
+        } catch {
+          unreadable += 1;
+          continue;
+        }
+        if (!takeLog(kept, text)) empty += 1;
+      }
+      if (kept.length > 0) showHistory(kept);
+      message(elements.status, loadCountsText(unreadable, empty));
+    } catch {
+      // Only a failure outside reading one file lands here; the status line
+      // keeps what it last said and the buttons come back below.
+    } finally {
+      elements.clear.disabled = false;
+      elements.openFolder.disabled = !elements.helpView.hidden;
+    }
+  };
+
+  const clearHistory = () => {
+    state.data = [];
+    elements.dashboard.hidden = true;
+    elements.clear.hidden = true;
+    message(elements.status, state.intro);
+    elements.openFolder.focus();
+  };
+
+  /**
+   * @param {ChartRecord} chart
+   * @param {MouseEvent} event
+   */
+  const pickDate = (chart, event) => {
+    if (!chart.positions || chart.positions.length === 0) return;
+    const x = event.clientX - chart.canvas.getBoundingClientRect().left;
+    elements.chartDate.selectedIndex = nearestIndex(chart.positions, x);
+    inspect();
+  };
+
+  // Start-up, in this order.
+  state.line.view = views[0];
+  state.tabs = views.map((view) => {
+    const tab = /** @type {HTMLButtonElement} */ (element('button', view.title));
+    tab.type = 'button';
+    tab.addEventListener('click', () => {
+      state.line.view = view;
+      renderChart();
+    });
+    return tab;
+  });
+  elements.metricButtons.append(...state.tabs);
+  void initPlatformControls();
+
+  elements.loadMacLogs.addEventListener('click', () => void loadMacLogs());
+  elements.openFolder.addEventListener('click', () => elements.folder.click());
+  elements.folder.addEventListener('change', () => void loadFolder());
+  elements.clear.addEventListener('click', clearHistory);
+  elements.chartDate.addEventListener('change', inspect);
+  for (const chart of charts()) {
+    chart.canvas.addEventListener('click', (event) => pickDate(chart, event));
+  }
+  const resizes = new ResizeObserver(() => redraw());
+  for (const chart of charts()) resizes.observe(chart.canvas);
+  elements.openHelp.addEventListener('click', () => showHelp(elements.helpView.hidden));
+  doc.defaultView?.matchMedia('(prefers-color-scheme: dark)').addEventListener('change', redraw);
+}
+
+/**
+ * What the status line says about a failed load: the host's own text
+ * unchanged, else the failure's message, else `fallback`.
+ * @param {unknown} failure
+ * @param {string} fallback
+ */
+export function failureText(failure, fallback) {
+  if (typeof failure === 'string') return failure;
+  if (failure instanceof Error && failure.message !== '') return failure.message;
+  if (failure && typeof failure === 'object' && 'message' in failure) {
+    const text = /** @type {{ message: unknown }} */ (failure).message;
+    if (typeof text === 'string' && text !== '') return text;
+  }
+  return fallback;
+}
+
+if (typeof document !== 'undefined') startController(document);
