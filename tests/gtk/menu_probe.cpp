@@ -183,8 +183,7 @@ const char* const expected_menu_bar =
     "  Minimize -> app.minimize <Control>m\n"
     "  Zoom -> app.zoom\n"
     "  ---\n"
-    "  Close Window -> app.close-window <Control>w\n"
-    "[Help]\n";
+    "  Close Window -> app.close-window <Control>w\n";
 
 bool has_menu_bar_widget(GtkWidget* widget) {
   if (GTK_IS_POPOVER_MENU_BAR(widget)) return true;

@@ -99,6 +99,9 @@ class ModelWriter {
       }
     }
     close_section();
+    // A submenu with nothing to show (the Help menu: a Mac fills it with its
+    // menu search, which Linux desktops lack) would open as an empty popover.
+    if (g_menu_model_get_n_items(G_MENU_MODEL(child.get())) == 0) return;
     g_menu_append_submenu(parent, label_of(submenu.title).c_str(), G_MENU_MODEL(child.get()));
   }
 
