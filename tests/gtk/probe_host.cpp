@@ -1,7 +1,8 @@
 // Runs the real GTK shell under a display (Xvfb in the test run) and checks
 // what the page and the window show. One scenario per process:
 //
-//   probe_host window|bridge|logs|assets|navigation|folder|folder-cancel|close|failing-menu
+//   probe_host window|bridge|logs|assets|navigation|folder|folder-cancel|dashboard|close|failing-menu
+//   probe_host dashboard screenshot.png   (also saves what the window shows)
 //
 // Exits 0 when every check of the scenario passed; otherwise prints what
 // failed and exits 1. "close" and "failing-menu" exit with the status that
@@ -278,11 +279,73 @@ constexpr const char* choose_folder_script =
     "input.click();"
     "return await outcome;";
 
+// Waits, inside the page, until `condition` (an expression) holds.
+std::string wait_until(const std::string& condition) {
+  return "for (let tries = 0; !(" + condition + "); tries += 1) {"
+         "  if (tries > 600) throw new Error('gave up waiting for: ' + " + json(condition).dump() + ");"
+         "  await new Promise((resolve) => setTimeout(resolve, 50));"
+         "}";
+}
+
+// The whole road of a folder load in the real web engine: the folder chooser,
+// the page's reading of the files, the dashboard and both charts.
+std::vector<Step> dashboard_steps(std::string screenshot) {
+  std::vector<Step> steps{
+      {"Load Mac logs stays hidden on Linux",
+       "await window.__QUORVANE_INTERNALS__.invoke('is_arm64_macos');"
+       "return document.getElementById('load-mac-logs').hidden;",
+       [](const json& hidden, GtkWindow*, WebKitWebView*) { return expect_equal(hidden, true); }},
+      {"a folder load fills the dashboard",
+       "document.getElementById('open-folder').click();" +
+           wait_until("!document.getElementById('dashboard').hidden && !document.getElementById('clear').disabled") +
+           "const text = (id) => document.getElementById(id).textContent;"
+           "const painted = (id) => {"
+           "  const canvas = document.getElementById(id);"
+           "  const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;"
+           "  let inked = 0;"
+           "  for (let at = 3; at < pixels.length; at += 4) if (pixels[at] !== 0) inked += 1;"
+           "  return canvas.width > 0 && inked > 1000;"
+           "};"
+           "return {device: text('device'), status: text('status'), dates: document.getElementById('chart-date').options.length,"
+           "  line: painted('line-chart'), capacity: painted('capacity-chart'),"
+           "  legends: [document.querySelectorAll('#legend > div').length, document.querySelectorAll('#capacity-legend > div').length]};",
+       [](const json& shown, GtkWindow*, WebKitWebView*) {
+         return expect_equal(shown, json{{"device", "iPhone"},
+                                         {"status", "Logs with no recognized dashboard readings: 1."},
+                                         {"dates", 21},
+                                         {"line", true},
+                                         {"capacity", true},
+                                         {"legends", json::array({1, 3})}});
+       }},
+  };
+  if (!screenshot.empty()) {
+    steps.push_back({"take a screenshot", "", [screenshot](const json&, GtkWindow*, WebKitWebView* web_view) {
+                       // The snapshot is asynchronous; the probe ends only after it is written.
+                       webkit_web_view_get_snapshot(
+                           web_view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+                           +[](GObject* source, GAsyncResult* result, gpointer data) {
+                             std::unique_ptr<std::string> path(static_cast<std::string*>(data));
+                             GdkTexture* texture = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+                             if (texture != nullptr) {
+                               gdk_texture_save_to_png(texture, path->c_str());
+                               g_object_unref(texture);
+                             }
+                           },
+                           new std::string(screenshot));
+                       return std::nullopt;
+                     }});
+    steps.push_back({"let the screenshot finish",
+                     "await new Promise((resolve) => setTimeout(resolve, 500)); return true;",
+                     [](const json&, GtkWindow*, WebKitWebView*) { return std::nullopt; }});
+  }
+  return steps;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::cerr << "usage: probe_host <scenario>\n";
+  if (argc < 2 || argc > 3) {
+    std::cerr << "usage: probe_host <scenario> [screenshot.png]\n";
     return 2;
   }
   const std::string scenario = argv[1];
@@ -332,6 +395,9 @@ int main(int argc, char** argv) {
                                                                          json::array({"b-second.log", "", "second"}),
                                                                          json::array({"c-link.log", "", "first\r\n"})})}});
               }}};
+  } else if (scenario == "dashboard") {
+    shell.set_folder_picker([](GtkWindow*, auto done) { done(std::filesystem::path(QUORVANE_SOURCE_DIR) / "samples/iphone"); });
+    steps = dashboard_steps(argc == 3 ? argv[2] : "");
   } else if (scenario == "folder-cancel") {
     shell.set_folder_picker([](GtkWindow*, auto done) { done(std::nullopt); });
     steps = {{"cancelling the folder choice changes nothing", choose_folder_script,
