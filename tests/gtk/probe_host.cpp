@@ -269,11 +269,13 @@ std::vector<Step> navigation_steps() {
 constexpr const char* choose_folder_script =
     "const input = document.getElementById('folder');"
     "const outcome = new Promise((resolve) => {"
-    "  input.addEventListener('change', async () => {"
+    // Listen before the page's own handler, which empties the input once it has the files.
+    "  window.addEventListener('change', async () => {"
+    "    const chosen = Array.from(input.files);"
     "    const files = [];"
-    "    for (const file of input.files) files.push([file.name, file.webkitRelativePath, await file.text()]);"
+    "    for (const file of chosen) files.push([file.name, file.webkitRelativePath, await file.text()]);"
     "    resolve({event: 'change', files});"
-    "  }, {once: true});"
+    "  }, {once: true, capture: true});"
     "  input.addEventListener('cancel', () => resolve({event: 'cancel', count: input.files.length}), {once: true});"
     "});"
     "input.click();"
