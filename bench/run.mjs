@@ -62,14 +62,15 @@ const suites = [
   },
 ];
 
-// Figures that need the dashboard controller or the real app; each becomes a
-// suite above once what it measures exists (see bench/README.md).
+// Figures of whole roads through the page and the real app that are not
+// measured yet; each becomes a suite above (see bench/README.md) and leaves
+// this list.
 const pending = [
-  'Folder load of the 365 logs in headless Chromium, change event to both charts painted, against reading the same files in the page',
-  'The same folder load in the real app under Xvfb (WebKitGTK)',
-  'Mac-load road through the real bridge, 100 logs of 2 MB: host read, bridge transfer, page work',
-  'Page JavaScript heap after loading the 365 logs',
-  'Start-up under Xvfb to the first module running, against a bare GTK 4 + WebKitGTK window',
+  ['Folder load of the 365 logs in headless Chromium, change event to both charts painted, against reading the same files in the page', 'no suite drives the dashboard controller yet'],
+  ['The same folder load in the real app under Xvfb (WebKitGTK)', 'no suite drives the real app yet'],
+  ['Mac-load road through the real bridge, 100 logs of 2 MB: host read, bridge transfer, page work', 'no suite drives the real app yet'],
+  ['Page JavaScript heap after loading the 365 logs', 'no suite drives the dashboard controller yet'],
+  ['Start-up under Xvfb to the first module running, against a bare GTK 4 + WebKitGTK window', 'no suite drives the real app yet'],
 ];
 
 const repoRoot = fileURLToPath(new URL('..', import.meta.url));
@@ -138,8 +139,8 @@ export async function main(argv) {
       }
     }
     if (!only && !smoke) {
-      for (const title of pending) {
-        const section = { title, figures: [], skipped: 'needs the dashboard controller; not part of the benchmark yet' };
+      for (const [title, reason] of pending) {
+        const section = { title, figures: [], skipped: reason };
         sections.push(section);
         process.stdout.write(`${sectionLines(section).join('\n')}\n\n`);
       }
