@@ -34,8 +34,8 @@ const ELEMENTS = [
   { id: 'status', path: APP, tag: 'p', role: 'status', text: INTRO },
   { id: 'dashboard', path: APP, tag: 'article', hidden: true },
   { id: 'device', path: DEVICE, tag: 'span' },
-  { id: 'device-inference', path: DEVICE, tag: 'span', hidden: true, text: '(inferred)' },
-  { id: 'inference-tooltip', path: `${DEVICE} > span#device-inference`, tag: 'span', role: 'tooltip' },
+  { id: 'device-inference', path: DEVICE, tag: 'span', hidden: true, text: ' (inferred)' },
+  { id: 'inference-tooltip', path: DEVICE, tag: 'span', role: 'tooltip' },
   { id: 'os-version', path: `${DASH} > header.heading > div`, tag: 'p', classes: ['muted'] },
   { id: 'date-picker', path: `${DASH} > header.heading`, tag: 'label', classes: ['controls'], text: 'Log date' },
   { id: 'chart-date', path: `${DASH} > header.heading > label#date-picker.controls`, tag: 'select' },
@@ -84,8 +84,8 @@ main#app-view
         h1.device-heading
           span#device
           span#device-inference [hidden]
-            button.inference-help [aria-describedby=inference-tooltip aria-label=Why this label is inferred type=button]
-            span#inference-tooltip [role=tooltip]
+          button.inference-help [aria-describedby=inference-tooltip aria-label=Why this label is inferred type=button]
+          span#inference-tooltip [role=tooltip]
         p#os-version.muted
       label#date-picker.controls
         select#chart-date
@@ -287,7 +287,9 @@ test('every element with an id has its place, tag, classes, role, attributes, vi
 
 test('the body has exactly the outline of toolbar, app view, help view and module script', async () => {
   const { page } = await harness.open();
-  const outline = await page.evaluate(() => {
+  // The document as served, before the controller adds its metric buttons.
+  const outline = await page.evaluate(async () => {
+    const served = new DOMParser().parseFromString(await (await fetch('index.html')).text(), 'text/html');
     const lines = [];
     /** @param {Element} el @param {number} depth */
     const walk = (el, depth) => {
@@ -301,13 +303,13 @@ test('the body has exactly the outline of toolbar, app view, help view and modul
       lines.push('  '.repeat(depth) + name + (attrs.length ? ` [${attrs.join(' ')}]` : ''));
       for (const child of el.children) walk(child, depth + 1);
     };
-    for (const child of document.body.children) walk(child, 0);
+    for (const child of served.body.children) walk(child, 0);
     return lines.join('\n');
   });
   assert.equal(outline, OUTLINE);
 });
 
-test('the device heading holds the name, then the inference mark with its "?" button and tooltip', async () => {
+test('the device heading holds the name, the inference mark, its "?" button and tooltip', async () => {
   const { page } = await harness.open();
   const heading = await page.evaluate(() => {
     /** @param {Element} el @returns {string[]} */
@@ -315,11 +317,10 @@ test('the device heading holds the name, then the inference mark with its "?" bu
     const h1 = /** @type {Element} */ (document.querySelector('.device-heading'));
     return { heading: nodes(h1), mark: nodes(/** @type {Element} */ (document.getElementById('device-inference'))) };
   });
-  // The name and its mark touch. The button and its tooltip show only with
-  // the mark, when there is an inference to explain.
+  // The name and its mark touch; the "?" and its tooltip follow the mark.
   assert.deepEqual(heading, {
-    heading: ['span:', 'span: (inferred) ?'],
-    mark: ['text:" (inferred) "', 'button:?', 'span:'],
+    heading: ['span:', 'span: (inferred)', 'button:?', 'span:'],
+    mark: ['text:" (inferred)"'],
   });
 });
 

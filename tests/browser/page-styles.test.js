@@ -401,7 +401,7 @@ test('the "?" wraps together with "(inferred)", never alone, and its tooltip tex
       range.selectNodeContents(/** @type {Node} */ (mark.firstChild));
       const lines = [...range.getClientRects()].filter((r) => r.width > 0);
       const text = lines[lines.length - 1];
-      const button = /** @type {Element} */ (mark.querySelector('.inference-help')).getBoundingClientRect();
+      const button = /** @type {Element} */ (document.querySelector('.inference-help')).getBoundingClientRect();
       const tip = /** @type {Element} */ (document.getElementById('inference-tooltip'));
       return {
         sameLine: button.top < text.bottom && button.bottom > text.top,
