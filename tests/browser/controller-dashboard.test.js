@@ -1,0 +1,430 @@
+// The dashboard a load fills in Chromium, read as the user sees it: device
+// heading, summary, reference note, device-ID warning, the insight and
+// average rows with their tooltips, and the chart legends, all word for word.
+
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { useHarness } from './harness.js';
+import {
+  NO_CHART, SAMPLES,
+  chooseFolder, dayLog, emptyText, loadMac, openController, readDashboard, tempFolders,
+} from './fixtures/controller-page.js';
+
+const harness = useHarness();
+const folders = tempFolders();
+
+/** The tooltip of each metric key, as the user reads it. */
+const TOOLTIPS = {
+  health: 'Apple\u2019s reported maximum battery capacity relative to its reference capacity. Can exceed 100% on newer batteries.',
+  raw: 'The direct, unsmoothed pack-level reading reported straight from the battery hardware at a specific moment, which fluctuates with temperature and recent power draw.',
+  nominal: 'The smoothed, stabilized capacity baseline (in mAh) that iOS or macOS uses to calculate the user-facing Battery Health percentage in Settings.',
+  qmax: "The battery controller's underlying model of the physical lithium-ion cell's true chemical capacity (in mAh) before pack-level buffers or OS rounding are applied.",
+  cycles: 'Total full charge-discharge cycle equivalents accumulated by the battery over its lifetime.',
+  avgDays: 'Number of distinct log dates included in these overall averages.',
+  dailyMinSoc: 'The lowest battery percentage recorded during the day.',
+  dailyMaxSoc: 'The highest battery percentage recorded during the day.',
+  chargeSwing: 'The difference between the highest and lowest charge percentage in a day\u2014shows how deeply the battery is cycled daily.',
+  designCapacity: 'The battery\u2019s original factory-rated capacity (in mAh) when brand new.',
+  designDiff: 'How much capacity has changed compared to the original factory design capacity.',
+  minimumFCC: 'The lowest full-charge capacity estimate recorded for that day.',
+  maximumFCC: 'The highest full-charge capacity estimate recorded for that day.',
+  fccRange: 'The spread between the lowest and highest full-charge capacity estimates\u2014wide spreads can reflect temperature or heavy load.',
+  reliability: 'Combined summary of unexpected power-offs, battery disconnects, and replacement detection.',
+  upoCount: 'Number of lifetime unexpected power-offs recorded by the system.',
+  disconnects: 'Number of recorded battery-cell disconnection events.',
+  serialChanged: 'Indicates whether the system detected a battery serial number change (for example, after a battery replacement).',
+};
+/** @type {Record<string, string>} */
+const ALL_TOOLTIPS = {
+  ...TOOLTIPS,
+  avgHealth: TOOLTIPS.health,
+  avgRaw: TOOLTIPS.raw,
+  avgNominal: TOOLTIPS.nominal,
+  avgMinSoc: TOOLTIPS.dailyMinSoc,
+  avgMaxSoc: TOOLTIPS.dailyMaxSoc,
+  avgSwing: TOOLTIPS.chargeSwing,
+};
+
+/** @param {number} day */
+const date = (day) => `2026-03-0${day} 09:00:00.00 +0000`;
+
+// Three days of an iPhone: the first above 100%, the second exactly at it.
+const WEEK = {
+  'Analytics-2026-03-01-090000.ips.ca.synced': dayLog({
+    date: date(1), health: 101, raw: 3310, nominal: 3290, qmax: 3420, cycles: 201,
+    more: {
+      DesignCapacity: 3279, DailyMinSoc: 18, DailyMaxSoc: 100, MinimumFCC: 3250, MaximumFCC: 3330,
+      LifetimeUPOCount: 0, BatteryCellDisconnectCount: 0, BatterySerialChanged: false,
+    },
+  }),
+  'Analytics-2026-03-02-090000.ips.ca.synced': dayLog({
+    date: date(2), health: 100, raw: 3300, nominal: 3280, qmax: 3410, cycles: 202,
+    more: { DailyMinSoc: 25, DailyMaxSoc: 80 },
+  }),
+  'Analytics-2026-03-03-090000.ips.ca.synced': dayLog({
+    date: date(3), health: 99, raw: 3290, nominal: 3271, qmax: 3400, cycles: 203,
+    more: {
+      DesignCapacity: 3279, DailyMinSoc: 12, DailyMaxSoc: 98, MinimumFCC: 3200, MaximumFCC: 3300,
+      LifetimeUPOCount: 2, BatteryCellDisconnectCount: 1, BatterySerialChanged: true,
+    },
+  }),
+};
+
+/**
+ * The explanation of the inferred "iPhone", after the reading it rests on.
+ * @param {string} source
+ */
+const inference = (source) => `Inferred from the log\u2019s ${source}. The app uses these ranges: `
+  + 'iPhone 1,500\u20135,500 mAh, iPad 7,000\u201313,000 mAh. Battery sizes overlap, so the estimate can be wrong '
+  + 'for smaller iPads and higher-end iPhones.';
+
+/**
+ * A reading row with a metric key: label, value, key, focusable, with its tooltip.
+ * @param {string} label @param {string} value @param {string} metric
+ */
+const row = (label, value, metric) => ({
+  label, value, metric, tabIndex: '0', tooltip: ALL_TOOLTIPS[metric], tooltipRole: 'tooltip', series: null,
+  children: ['dt', 'dd', 'span'],
+});
+
+/**
+ * A legend row: no key, no tooltip, its series colour.
+ * @param {string} label @param {string} value @param {number} series
+ */
+const legendRow = (label, value, series) => ({
+  label, value, metric: null, tabIndex: null, tooltip: null, tooltipRole: null, series: `var(--series-${series})`,
+  children: ['dt', 'dd'],
+});
+
+const AVERAGES = [
+  row('Days analyzed', '3', 'avgDays'),
+  row('Average battery health', '100%', 'avgHealth'),
+  row('Average OS baseline capacity', '3,280 mAh', 'avgNominal'),
+  row('Average live hardware capacity', '3,300 mAh', 'avgRaw'),
+  row('Average lowest charge', '18%', 'avgMinSoc'),
+  row('Average highest charge', '93%', 'avgMaxSoc'),
+  row('Average daily swing', '74%', 'avgSwing'),
+];
+
+/** What each date of the week shows when it is selected. */
+const BY_DATE = [
+  {
+    readings: [
+      row('Battery health (Reported)', '101%', 'health'),
+      row('Live hardware capacity', '3,310 mAh', 'raw'),
+      row('OS baseline capacity', '3,290 mAh', 'nominal'),
+      row('Physical cell capacity', '3,420 mAh', 'qmax'),
+      row('Charge cycles', '201', 'cycles'),
+    ],
+    reference: true,
+    // Each date's own summary names the device, so the reason follows the date.
+    inference: inference('design battery capacity (3,279 mAh)'),
+    insights: [
+      row('Daily charge range', '18\u2013100% (82% swing)', 'chargeSwing'),
+      row('Capacity vs. original design', '11 mAh above original design', 'designDiff'),
+      row('Full-charge estimate range', '3,250\u20133,330 mAh (80 mAh spread)', 'fccRange'),
+      row('Battery reliability', 'No issues recorded', 'reliability'),
+      row('Original design capacity', '3,279 mAh', 'designCapacity'),
+      row('Minimum full-charge capacity', '3,250 mAh', 'minimumFCC'),
+      row('Maximum full-charge capacity', '3,330 mAh', 'maximumFCC'),
+      row('Lowest daily charge', '18%', 'dailyMinSoc'),
+      row('Highest daily charge', '100%', 'dailyMaxSoc'),
+      row('Unexpected power-offs', '0', 'upoCount'),
+      row('Battery disconnects', '0', 'disconnects'),
+      row('Battery replacement detected', 'No', 'serialChanged'),
+    ],
+    legend: [legendRow('Battery health (Reported)', '101%', 1)],
+    capacityLegend: [
+      legendRow('Live hardware capacity', '3,310 mAh', 1),
+      legendRow('OS baseline capacity', '3,290 mAh', 2),
+      legendRow('Physical cell capacity', '3,420 mAh', 3),
+    ],
+  },
+  {
+    readings: [
+      row('Battery health (Reported)', '100%', 'health'),
+      row('Live hardware capacity', '3,300 mAh', 'raw'),
+      row('OS baseline capacity', '3,280 mAh', 'nominal'),
+      row('Physical cell capacity', '3,410 mAh', 'qmax'),
+      row('Charge cycles', '202', 'cycles'),
+    ],
+    // Exactly 100% needs no explaining.
+    reference: false,
+    inference: inference('nominal charge capacity estimate (3,280 mAh)'),
+    insights: [
+      row('Daily charge range', '25\u201380% (55% swing)', 'chargeSwing'),
+      row('Lowest daily charge', '25%', 'dailyMinSoc'),
+      row('Highest daily charge', '80%', 'dailyMaxSoc'),
+    ],
+    legend: [legendRow('Battery health (Reported)', '100%', 1)],
+    capacityLegend: [
+      legendRow('Live hardware capacity', '3,300 mAh', 1),
+      legendRow('OS baseline capacity', '3,280 mAh', 2),
+      legendRow('Physical cell capacity', '3,410 mAh', 3),
+    ],
+  },
+  {
+    readings: [
+      row('Battery health (Reported)', '99%', 'health'),
+      row('Live hardware capacity', '3,290 mAh', 'raw'),
+      row('OS baseline capacity', '3,271 mAh', 'nominal'),
+      row('Physical cell capacity', '3,400 mAh', 'qmax'),
+      row('Charge cycles', '203', 'cycles'),
+    ],
+    reference: false,
+    inference: inference('design battery capacity (3,279 mAh)'),
+    insights: [
+      row('Daily charge range', '12\u201398% (86% swing)', 'chargeSwing'),
+      row('Capacity vs. original design', '8 mAh below original design', 'designDiff'),
+      row('Full-charge estimate range', '3,200\u20133,300 mAh (100 mAh spread)', 'fccRange'),
+      row('Battery reliability', '2 power-offs \u00b7 1 disconnect \u00b7 Replacement detected', 'reliability'),
+      row('Original design capacity', '3,279 mAh', 'designCapacity'),
+      row('Minimum full-charge capacity', '3,200 mAh', 'minimumFCC'),
+      row('Maximum full-charge capacity', '3,300 mAh', 'maximumFCC'),
+      row('Lowest daily charge', '12%', 'dailyMinSoc'),
+      row('Highest daily charge', '98%', 'dailyMaxSoc'),
+      row('Unexpected power-offs', '2', 'upoCount'),
+      row('Battery disconnects', '1', 'disconnects'),
+      row('Battery replacement detected', 'Yes', 'serialChanged'),
+    ],
+    legend: [legendRow('Battery health (Reported)', '99%', 1)],
+    capacityLegend: [
+      legendRow('Live hardware capacity', '3,290 mAh', 1),
+      legendRow('OS baseline capacity', '3,271 mAh', 2),
+      legendRow('Physical cell capacity', '3,400 mAh', 3),
+    ],
+  },
+];
+
+test('each date of a folder shows its summary, insights and legends; the averages cover all dates', async (t) => {
+  const { page, errors, close } = await openController(harness);
+  await chooseFolder(page, await folders.make(WEEK));
+  const order = [2, 0, 1, 2];
+  for (const [step, index] of order.entries()) {
+    await t.test(`date ${index + 1}${step === 0 ? ' (selected after the load)' : ''}`, async () => {
+      if (step > 0) await page.selectOption('#chart-date', { index });
+      const dashboard = await readDashboard(page);
+      const expected = BY_DATE[index];
+      assert.equal(dashboard.selected, index);
+      assert.equal(dashboard.device, 'iPhone');
+      assert.equal(dashboard.inference, true);
+      assert.equal(dashboard.inferenceTooltip, expected.inference);
+      assert.equal(dashboard.osVersion, 'OS version \u00b7 iPhone OS 17.7 (21H16)');
+      assert.equal(dashboard.logDate, `Log date \u00b7 ${date(index + 1)}`);
+      assert.deepEqual(dashboard.readings, expected.readings);
+      assert.equal(dashboard.reference, expected.reference);
+      assert.deepEqual(dashboard.insights, expected.insights);
+      assert.deepEqual(dashboard.averages, AVERAGES);
+      assert.deepEqual(dashboard.legend, expected.legend);
+      assert.deepEqual(dashboard.capacityLegend, expected.capacityLegend);
+      assert.deepEqual(dashboard.options, [1, 2, 3].map((day) => [date(day), String(Date.UTC(2026, 2, day, 9))]));
+      assert.equal(dashboard.idWarning, null);
+      assert.equal(dashboard.gapAlert, false);
+      assert.equal(dashboard.statusShown, false);
+    });
+  }
+  assert.deepEqual(errors, []);
+  await close();
+});
+
+test('every keyed row has its tooltip, shown while the row has focus; legend rows have none', async () => {
+  const { page, close } = await openController(harness);
+  await chooseFolder(page, await folders.make(WEEK));
+  const keys = await page.$$eval('[data-metric]', (rows) => rows.map((found) => /** @type {HTMLElement} */ (found).dataset.metric));
+  // The newest date of the week puts every key on the page once.
+  assert.deepEqual([...keys].sort(), Object.keys(ALL_TOOLTIPS).sort());
+  for (const key of keys) {
+    const selector = `[data-metric="${key}"]`;
+    const hidden = await page.$eval(`${selector} > .card-tooltip`, (tip) => getComputedStyle(tip).visibility);
+    await page.focus(selector);
+    const focused = await page.$eval(`${selector} > .card-tooltip`, (tip) => [getComputedStyle(tip).visibility, tip.textContent]);
+    assert.deepEqual([hidden, ...focused], ['hidden', 'visible', ALL_TOOLTIPS[/** @type {string} */ (key)]], key);
+  }
+  const legendRows = await page.$$eval('#legend > div, #capacity-legend > div', (rows) => rows.map((found) => [
+    found.hasAttribute('data-metric'), found.hasAttribute('tabindex'), found.querySelector('[role="tooltip"]') !== null,
+  ]));
+  assert.deepEqual(legendRows, [[false, false, false], [false, false, false], [false, false, false], [false, false, false]]);
+  await close();
+});
+
+test('the device-ID warning counts the different device IDs of a load', async (t) => {
+  const id = (/** @type {string} */ digit) => digit.repeat(40);
+  /** @type {Array<{ name: string, ids: string[], mac?: boolean, warning: string | null }>} */
+  const cases = [
+    { name: 'two IDs', ids: [id('a'), id('b'), id('a')], warning: 2 },
+    { name: 'three IDs', ids: [id('a'), id('b'), id('c')], warning: 3 },
+    { name: 'two IDs from the Mac', ids: [id('a'), id('b')], mac: true, warning: 2 },
+    { name: 'one ID', ids: [id('a'), id('a')], warning: null },
+    { name: 'placeholders only', ids: ['0000000000000000000000000000000000000000', 'unknown'], warning: null },
+  ].map((entry) => ({
+    ...entry,
+    warning: entry.warning === null ? null
+      : `This folder contains ${entry.warning} different device IDs. The charts combine the logs into one history. Only compare logs from the same device.`,
+  }));
+  const session = await openController(harness);
+  for (const { name, ids, mac, warning } of cases) {
+    await t.test(name, async () => {
+      const texts = ids.map((deviceId, index) => dayLog({ date: date(index + 1), health: 95, deviceId }));
+      await session.restart({ arm64: true, mac: { texts } });
+      if (mac) await loadMac(session.page);
+      else await chooseFolder(session.page, await folders.make(Object.fromEntries(texts.map((text, index) => [`Analytics-${index}.ips`, text]))));
+      const dashboard = await readDashboard(session.page);
+      assert.equal(dashboard.dashboard, true);
+      assert.equal(dashboard.idWarning, warning);
+    });
+  }
+  await session.close();
+});
+
+test('the device heading, OS version and log date say "Unavailable" or name what the log names', async (t) => {
+  /** @type {Array<{ name: string, log: Parameters<typeof dayLog>[0], device: string, inference: string | null, osVersion: string }>} */
+  const cases = [
+    {
+      name: 'an empty OS version and no model',
+      log: { date: date(1), health: 95, osVersion: '' },
+      device: 'Unknown device', inference: null, osVersion: 'OS version \u00b7 Unavailable',
+    },
+    {
+      name: 'a model named in the header',
+      log: { date: date(1), health: 95, headerExtra: { deviceModel: 'iPhone15,2' } },
+      device: 'iPhone15,2', inference: null, osVersion: 'OS version \u00b7 iPhone OS 17.7 (21H16)',
+    },
+    {
+      name: 'a Mac known by its OS',
+      log: { date: date(1), health: 95, flavour: 'Mac', osVersion: 'macOS 15.3 (24D60)' },
+      device: 'Mac',
+      inference: 'The OS version identifies the device family. The log does not report a model identifier.',
+      osVersion: 'OS version \u00b7 macOS 15.3 (24D60)',
+    },
+    {
+      name: 'texts that look like markup',
+      log: { date: date(1), health: 95, osVersion: '<b>iPhone OS</b> 18', headerExtra: { deviceModel: '<img src="x">' } },
+      device: '<img src="x">', inference: null, osVersion: 'OS version \u00b7 <b>iPhone OS</b> 18',
+    },
+  ];
+  const session = await openController(harness);
+  for (const { name, log, device, inference, osVersion } of cases) {
+    await t.test(name, async () => {
+      await session.restart();
+      await chooseFolder(session.page, await folders.make({ 'Analytics-1.ips': dayLog(log) }));
+      const dashboard = await readDashboard(session.page);
+      assert.equal(dashboard.device, device);
+      assert.equal(dashboard.inference, inference !== null);
+      assert.equal(dashboard.inferenceTooltip, inference ?? '');
+      assert.equal(dashboard.osVersion, osVersion);
+      assert.equal(dashboard.logDate, `Log date \u00b7 ${date(1)}`);
+      // Nothing a log says becomes an element of the page.
+      assert.equal(await session.page.$$eval('#device *, #os-version *, #inference-tooltip *', (found) => found.length), 0);
+      assert.equal(await session.page.$$eval('img', (found) => found.length), 0);
+    });
+  }
+  await session.close();
+});
+
+test('the reference note shows only for a health reading above 100%', async (t) => {
+  const cases = [
+    { name: 'exactly 100', records: [{ MaximumCapacityPercent: 100 }], reference: false, value: '100%' },
+    { name: 'just above 100', records: [{ MaximumCapacityPercent: 100.5 }], reference: true, value: '100.5%' },
+    { name: 'a range reaching above 100', records: [{ MaximumCapacityPercent: 99 }, { MaximumCapacityPercent: 101 }], reference: true, value: '99%\u2013101%' },
+    { name: 'well below', records: [{ MaximumCapacityPercent: 87 }], reference: false, value: '87%' },
+  ];
+  const session = await openController(harness);
+  for (const { name, records, reference, value } of cases) {
+    await t.test(name, async () => {
+      await session.restart();
+      await chooseFolder(session.page, await folders.make({ 'Analytics-1.ips': dayLog({ date: date(1), records }) }));
+      const dashboard = await readDashboard(session.page);
+      assert.deepEqual(dashboard.readings.map((found) => found.value), [value]);
+      assert.equal(dashboard.reference, reference);
+    });
+  }
+  await session.close();
+});
+
+test('logs without a valid date: the latest summary, no charts, no date picker, no averages', async (t) => {
+  const cases = [
+    { name: 'no timestamp', header: null },
+    { name: 'a timestamp that is no date', header: '2026-02-30 09:00:00.00 +0000' },
+  ];
+  const session = await openController(harness);
+  for (const { name, header } of cases) {
+    await t.test(name, async () => {
+      await session.restart();
+      await chooseFolder(session.page, await folders.make({
+        'Analytics-a.ips': dayLog({ date: header, health: 93, cycles: 300, headerExtra: { deviceModel: 'First' } }),
+        'Analytics-b.ips': dayLog({ date: header, health: 92, cycles: 301, headerExtra: { deviceModel: 'Second' } }),
+      }));
+      const dashboard = await readDashboard(session.page);
+      const order = await session.page.evaluate(() => window.__test.choices[0]);
+      // Undated logs keep their reading order; the last one read is the latest.
+      assert.equal(dashboard.device, order.at(-1).endsWith('Analytics-b.ips') ? 'Second' : 'First');
+      assert.equal(dashboard.dashboard, true);
+      assert.equal(dashboard.clear, true);
+      assert.equal(dashboard.logDate, 'Log date \u00b7 Unavailable');
+      assert.equal(dashboard.readings.length, 2);
+      assert.equal(dashboard.datePicker, false);
+      assert.deepEqual(dashboard.options, []);
+      assert.equal(dashboard.averages, null);
+      assert.equal(dashboard.gapAlert, false);
+      assert.equal(dashboard.plot, false);
+      assert.equal(dashboard.capacityPlot, false);
+      assert.equal(dashboard.chartStatus, NO_CHART);
+      assert.equal(dashboard.capacityStatus, NO_CHART);
+      assert.equal(dashboard.statusShown, false);
+    });
+  }
+  await session.close();
+});
+
+test('a single dated entry: one option, selected, both charts painted', async () => {
+  const { page, close } = await openController(harness);
+  await chooseFolder(page, await folders.make({
+    'Analytics-1.ips': dayLog({ date: date(4), health: 97, raw: 3000, nominal: 3010, qmax: 3100, cycles: 50 }),
+    // An undated log beside it takes no part in the charts.
+    'Analytics-2.ips': dayLog({ date: null, health: 10, cycles: 9 }),
+  }));
+  const dashboard = await readDashboard(page);
+  assert.deepEqual(dashboard.options, [[date(4), String(Date.UTC(2026, 2, 4, 9))]]);
+  assert.equal(dashboard.selected, 0);
+  assert.equal(dashboard.datePicker, true);
+  assert.equal(dashboard.logDate, `Log date \u00b7 ${date(4)}`);
+  // One date gives every average but the count of dates.
+  assert.deepEqual(dashboard.averages?.map((found) => found.metric), ['avgHealth', 'avgNominal', 'avgRaw']);
+  assert.deepEqual(dashboard.legend?.map((found) => found.value), ['97%']);
+  assert.deepEqual(dashboard.capacityLegend?.map((found) => found.value), ['3,000 mAh', '3,010 mAh', '3,100 mAh']);
+  const painted = await page.$$eval('canvas', (canvases) => canvases.map((canvas) => {
+    const { width } = canvas.getBoundingClientRect();
+    return /** @type {HTMLCanvasElement} */ (canvas).width === Math.round(width);
+  }));
+  assert.deepEqual(painted, [true, true]);
+  await close();
+});
+
+test('the sample folders a new user is pointed at give a full dashboard', async (t) => {
+  const session = await openController(harness);
+  await t.test('iPhone: three weeks, one day without a battery record, one morning without health', async () => {
+    await chooseFolder(session.page, SAMPLES.iphone);
+    const dashboard = await readDashboard(session.page);
+    assert.equal(dashboard.status, emptyText(1));
+    assert.equal(dashboard.device, 'iPhone');
+    assert.equal(dashboard.options.length, 21);
+    assert.equal(dashboard.selected, 20);
+    assert.equal(dashboard.gapAlert, true);
+    assert.deepEqual(dashboard.tabs, [['Health', 'true'], ['Cycles', 'false']]);
+    assert.deepEqual(dashboard.averages?.[0], row('Days analyzed', '21', 'avgDays'));
+    assert.deepEqual(dashboard.readings.map((found) => found.metric), ['health', 'raw', 'nominal', 'qmax', 'cycles']);
+    assert.ok((dashboard.insights?.length ?? 0) >= 8);
+  });
+  await t.test('Mac: a week, every log read', async () => {
+    await session.restart();
+    await chooseFolder(session.page, SAMPLES.mac);
+    const dashboard = await readDashboard(session.page);
+    assert.equal(dashboard.statusShown, false);
+    assert.equal(dashboard.device, 'Mac');
+    assert.equal(dashboard.options.length, 7);
+    assert.equal(dashboard.gapAlert, false);
+    assert.equal(dashboard.insights?.find((found) => found.metric === 'reliability')?.value, 'No issues recorded');
+    assert.equal(dashboard.insights?.find((found) => found.metric === 'designCapacity')?.value, '4,790 mAh');
+  });
+  await session.close();
+});
