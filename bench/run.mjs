@@ -60,6 +60,18 @@ const suites = [
     unavailable: async () => (await import('./suites/chart-repaint.mjs')).unavailable(),
     run: async (context) => (await import('./suites/chart-repaint.mjs')).run(context),
   },
+  {
+    key: 'folder',
+    title: 'Folder load of the iPhone set against reading it only (headless Chromium)',
+    unavailable: async () => (await import('./suites/folder-load.mjs')).unavailable(),
+    run: async (context) => (await import('./suites/folder-load.mjs')).run(context),
+  },
+  {
+    key: 'heap',
+    title: 'JavaScript heap after loading the iPhone set (headless Chromium)',
+    unavailable: async () => (await import('./suites/folder-load.mjs')).unavailable(),
+    run: async (context) => (await import('./suites/folder-load.mjs')).runHeap(context),
+  },
 ];
 
 // Figures of whole roads through the page and the real app that are not
