@@ -477,6 +477,8 @@ function startController(doc) {
     intro: elements.status.textContent ?? '',
     /** @type {HTMLButtonElement[]} */
     tabs: [],
+    // Whether the Mac's own load is running; it alone frees its button then.
+    macLoading: false,
   };
   const charts = () => [state.line, state.capacity];
 
@@ -672,6 +674,7 @@ function startController(doc) {
   };
 
   const loadMacLogs = async () => {
+    state.macLoading = true;
     elements.openFolder.disabled = true;
     elements.loadMacLogs.disabled = true;
     elements.clear.disabled = true;
@@ -690,6 +693,7 @@ function startController(doc) {
     } catch (failure) {
       message(elements.status, failureText(failure, 'Could not read Mac analytics logs.'));
     } finally {
+      state.macLoading = false;
       elements.clear.disabled = false;
       const helpShown = !elements.helpView.hidden;
       elements.openFolder.disabled = helpShown;
@@ -730,6 +734,10 @@ function startController(doc) {
     } finally {
       elements.clear.disabled = false;
       elements.openFolder.disabled = !elements.helpView.hidden;
+      // Leaving the help view during this load locked "Load Mac logs" as well;
+      // free it now, unless the help view is open again or the Mac's own load
+      // still runs.
+      if (elements.helpView.hidden && !state.macLoading) elements.loadMacLogs.disabled = false;
     }
   };
 
