@@ -9,11 +9,13 @@ import assert from 'node:assert/strict';
 import { useHarness } from './harness.js';
 import {
   NO_CHART,
-  chartPositions, chooseFolder, countColours, dayLog, openController, readDashboard, tempFolders,
+  chartPositions, chooseFolder, countColours, dayLog, readDashboard, tempFolders,
+  useController,
 } from './fixtures/controller-page.js';
 
 const harness = useHarness();
 const folders = tempFolders();
+const session = useController(harness);
 
 const SERIES = {
   light: { series1: '#087460', series2: '#3d60ae', series3: '#a44917' },
@@ -56,7 +58,8 @@ function clickAt(page, box, clientX) {
 }
 
 test('a date picked in the date picker or by a click on either chart shows on both', async (t) => {
-  const { page, close } = await openController(harness);
+  await session.restart();
+  const { page } = session;
   await chooseFolder(page, await folderOf(FOUR_DAYS));
   await painted(page);
   /**
@@ -98,11 +101,11 @@ test('a date picked in the date picker or by a click on either chart shows on bo
       await expectSelected(0);
     });
   }
-  await close();
 });
 
 test('a click exactly half-way between two dates picks the earlier one', async (t) => {
-  const { page, close } = await openController(harness);
+  await session.restart();
+  const { page } = session;
   await chooseFolder(page, await folderOf(FOUR_DAYS));
   // Clicks land on whole pixels, so look for window widths at which some
   // half-way point between neighbouring dates falls on one.
@@ -130,7 +133,6 @@ test('a click exactly half-way between two dates picks the earlier one', async (
   }
   assert.ok(ties.length > 0, 'no window width put a half-way point on a whole pixel');
   t.diagnostic(`ties tried: ${JSON.stringify(ties)}`);
-  await close();
 });
 
 test('the metric buttons switch the trend chart; a metric without points hides it', async (t) => {
@@ -153,7 +155,6 @@ test('the metric buttons switch the trend chart; a metric without points hides i
       start: 'Health', health: false, cycles: false,
     },
   ];
-  const session = await openController(harness);
   for (const { name, texts, start, health, cycles } of cases) {
     await t.test(name, async () => {
       await session.restart();
@@ -186,7 +187,6 @@ test('the metric buttons switch the trend chart; a metric without points hides i
       assert.deepEqual(before.tabs.find(([, pressed]) => pressed === 'true')?.[0], start);
     });
   }
-  await session.close();
 });
 
 test('the gap alert shows exactly when the trend line has a gap', async (t) => {
@@ -225,7 +225,6 @@ test('the gap alert shows exactly when the trend line has a gap', async (t) => {
       health: false, cycles: true,
     },
   ];
-  const session = await openController(harness);
   for (const { name, texts, health, cycles } of cases) {
     await t.test(name, async () => {
       await session.restart();
@@ -238,11 +237,11 @@ test('the gap alert shows exactly when the trend line has a gap', async (t) => {
       assert.equal((await readDashboard(page)).gapAlert, health, 'Health again');
     });
   }
-  await session.close();
 });
 
 test('a date without a point reads "Unavailable" in the legend', async () => {
-  const { page, close } = await openController(harness);
+  await session.restart();
+  const { page } = session;
   await chooseFolder(page, await folderOf([
     dayLog({ date: date(1), health: 95, raw: 3000, nominal: 3100, qmax: 3200 }),
     dayLog({ date: date(2), raw: 3001, qmax: 3201 }),
@@ -252,11 +251,11 @@ test('a date without a point reads "Unavailable" in the legend', async () => {
   assert.deepEqual(dashboard.capacityLegend?.map((found) => [found.label, found.value]), [
     ['Live hardware capacity', '3,001 mAh'], ['OS baseline capacity', 'Unavailable'], ['Physical cell capacity', '3,201 mAh'],
   ]);
-  await close();
 });
 
 test('the charts are painted again in the new colours when the scheme changes', async () => {
-  const { page, close } = await openController(harness);
+  await session.restart();
+  const { page } = session;
   await chooseFolder(page, await folderOf(FOUR_DAYS));
   await painted(page);
   const all = { light1: SERIES.light.series1, light2: SERIES.light.series2, light3: SERIES.light.series3, dark1: SERIES.dark.series1, dark2: SERIES.dark.series2, dark3: SERIES.dark.series3 };
@@ -279,11 +278,11 @@ test('the charts are painted again in the new colours when the scheme changes', 
   const darkBars = await countColours(page, 'capacity-chart', all);
   assert.ok(darkLine.dark1 > 0 && darkLine.light1 === 0, JSON.stringify(darkLine));
   assert.ok(darkBars.dark1 > 0 && darkBars.dark2 > 0 && darkBars.dark3 > 0 && darkBars.light1 + darkBars.light2 + darkBars.light3 === 0, JSON.stringify(darkBars));
-  await close();
 });
 
 test('a hidden trend chart is not painted, and is painted again once shown', async () => {
-  const { page, close } = await openController(harness);
+  await session.restart();
+  const { page } = session;
   // Health on each day, no cycle counts: "Cycles" hides the trend chart.
   await chooseFolder(page, await folderOf([1, 2, 3].map((day) => dayLog({ date: date(day), health: 90 + day, raw: 3000 + day }))));
   await painted(page);
@@ -305,11 +304,11 @@ test('a hidden trend chart is not painted, and is painted again once shown', asy
   await page.click('#metrics > button:text-is("Health")');
   const shown = await countColours(page, 'line-chart', colours);
   assert.ok(shown.dark > 0 && shown.light === 0, JSON.stringify(shown));
-  await close();
 });
 
 test('the charts follow the window size', async () => {
-  const { page, close } = await openController(harness);
+  await session.restart();
+  const { page } = session;
   await chooseFolder(page, await folderOf(FOUR_DAYS));
   await painted(page);
   const widths = () => page.$$eval('canvas', (canvases) => canvases.map((canvas) => /** @type {HTMLCanvasElement} */ (canvas).width));
@@ -322,5 +321,4 @@ test('the charts follow the window size', async () => {
   const box = await chartPositions(page, 'line-chart', FOUR_DAYS);
   await clickAt(page, box, box.left + box.positions[1]);
   assert.equal((await readDashboard(page)).selected, 1);
-  await close();
 });

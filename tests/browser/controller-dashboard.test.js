@@ -7,11 +7,13 @@ import assert from 'node:assert/strict';
 import { useHarness } from './harness.js';
 import {
   NO_CHART, SAMPLES,
-  chooseFolder, dayLog, emptyText, loadMac, openController, readDashboard, tempFolders,
+  chooseFolder, dayLog, emptyText, loadMac, readDashboard, tempFolders,
+  useController,
 } from './fixtures/controller-page.js';
 
 const harness = useHarness();
 const folders = tempFolders();
+const session = useController(harness);
 
 /** The tooltip of each metric key, as the user reads it. */
 const TOOLTIPS = {
@@ -197,7 +199,8 @@ const BY_DATE = [
 ];
 
 test('each date of a folder shows its summary, insights and legends; the averages cover all dates', async (t) => {
-  const { page, errors, close } = await openController(harness);
+  await session.restart();
+  const { page, errors } = session;
   await chooseFolder(page, await folders.make(WEEK));
   const order = [2, 0, 1, 2];
   for (const [step, index] of order.entries()) {
@@ -224,11 +227,11 @@ test('each date of a folder shows its summary, insights and legends; the average
     });
   }
   assert.deepEqual(errors, []);
-  await close();
 });
 
 test('every keyed row has its tooltip, shown while the row has focus; legend rows have none', async () => {
-  const { page, close } = await openController(harness);
+  await session.restart();
+  const { page } = session;
   await chooseFolder(page, await folders.make(WEEK));
   const keys = await page.$$eval('[data-metric]', (rows) => rows.map((found) => /** @type {HTMLElement} */ (found).dataset.metric));
   // The newest date of the week puts every key on the page once.
@@ -244,7 +247,6 @@ test('every keyed row has its tooltip, shown while the row has focus; legend row
     found.hasAttribute('data-metric'), found.hasAttribute('tabindex'), found.querySelector('[role="tooltip"]') !== null,
   ]));
   assert.deepEqual(legendRows, [[false, false, false], [false, false, false], [false, false, false], [false, false, false]]);
-  await close();
 });
 
 test('the device-ID warning counts the different device IDs of a load', async (t) => {
@@ -261,7 +263,6 @@ test('the device-ID warning counts the different device IDs of a load', async (t
     warning: entry.warning === null ? null
       : `This folder contains ${entry.warning} different device IDs. The charts combine the logs into one history. Only compare logs from the same device.`,
   }));
-  const session = await openController(harness);
   for (const { name, ids, mac, warning } of cases) {
     await t.test(name, async () => {
       const texts = ids.map((deviceId, index) => dayLog({ date: date(index + 1), health: 95, deviceId }));
@@ -273,7 +274,6 @@ test('the device-ID warning counts the different device IDs of a load', async (t
       assert.equal(dashboard.idWarning, warning);
     });
   }
-  await session.close();
 });
 
 test('the device heading, OS version and log date say "Unavailable" or name what the log names', async (t) => {
@@ -302,7 +302,6 @@ test('the device heading, OS version and log date say "Unavailable" or name what
       device: '<img src="x">', inference: null, osVersion: 'OS version \u00b7 <b>iPhone OS</b> 18',
     },
   ];
-  const session = await openController(harness);
   for (const { name, log, device, inference, osVersion } of cases) {
     await t.test(name, async () => {
       await session.restart();
@@ -318,7 +317,6 @@ test('the device heading, OS version and log date say "Unavailable" or name what
       assert.equal(await session.page.$$eval('img', (found) => found.length), 0);
     });
   }
-  await session.close();
 });
 
 test('the reference note shows only for a health reading above 100%', async (t) => {
@@ -328,7 +326,6 @@ test('the reference note shows only for a health reading above 100%', async (t) 
     { name: 'a range reaching above 100', records: [{ MaximumCapacityPercent: 99 }, { MaximumCapacityPercent: 101 }], reference: true, value: '99%\u2013101%' },
     { name: 'well below', records: [{ MaximumCapacityPercent: 87 }], reference: false, value: '87%' },
   ];
-  const session = await openController(harness);
   for (const { name, records, reference, value } of cases) {
     await t.test(name, async () => {
       await session.restart();
@@ -338,7 +335,6 @@ test('the reference note shows only for a health reading above 100%', async (t) 
       assert.equal(dashboard.reference, reference);
     });
   }
-  await session.close();
 });
 
 test('logs without a valid date: the latest summary, no charts, no date picker, no averages', async (t) => {
@@ -346,7 +342,6 @@ test('logs without a valid date: the latest summary, no charts, no date picker, 
     { name: 'no timestamp', header: null },
     { name: 'a timestamp that is no date', header: '2026-02-30 09:00:00.00 +0000' },
   ];
-  const session = await openController(harness);
   for (const { name, header } of cases) {
     await t.test(name, async () => {
       await session.restart();
@@ -373,11 +368,11 @@ test('logs without a valid date: the latest summary, no charts, no date picker, 
       assert.equal(dashboard.statusShown, false);
     });
   }
-  await session.close();
 });
 
 test('a single dated entry: one option, selected, both charts painted', async () => {
-  const { page, close } = await openController(harness);
+  await session.restart();
+  const { page } = session;
   await chooseFolder(page, await folders.make({
     'Analytics-1.ips': dayLog({ date: date(4), health: 97, raw: 3000, nominal: 3010, qmax: 3100, cycles: 50 }),
     // An undated log beside it takes no part in the charts.
@@ -397,12 +392,11 @@ test('a single dated entry: one option, selected, both charts painted', async ()
     return /** @type {HTMLCanvasElement} */ (canvas).width === Math.round(width);
   }));
   assert.deepEqual(painted, [true, true]);
-  await close();
 });
 
 test('the sample folders a new user is pointed at give a full dashboard', async (t) => {
-  const session = await openController(harness);
   await t.test('iPhone: three weeks, one day without a battery record, one morning without health', async () => {
+    await session.restart();
     await chooseFolder(session.page, SAMPLES.iphone);
     const dashboard = await readDashboard(session.page);
     assert.equal(dashboard.status, emptyText(1));
@@ -426,5 +420,4 @@ test('the sample folders a new user is pointed at give a full dashboard', async 
     assert.equal(dashboard.insights?.find((found) => found.metric === 'reliability')?.value, 'No issues recorded');
     assert.equal(dashboard.insights?.find((found) => found.metric === 'designCapacity')?.value, '4,790 mAh');
   });
-  await session.close();
 });

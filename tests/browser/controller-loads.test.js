@@ -10,12 +10,14 @@ import path from 'node:path';
 import { useHarness } from './harness.js';
 import {
   INTRO, NO_FILES, READING_FOLDER, READING_MAC,
-  chooseFolder, dayLog, emptyLog, emptyText, loadEnded, loadMac, openController, readDashboard, readToolbar,
+  chooseFolder, dayLog, emptyLog, emptyText, loadEnded, loadMac, readDashboard, readToolbar,
   setMacReply, tempFolders, unreadableText,
+  useController,
 } from './fixtures/controller-page.js';
 
 const harness = useHarness();
 const folders = tempFolders();
+const session = useController(harness);
 
 const HOST_ERROR = 'No Apple Analytics logs found in /Library/Logs/DiagnosticReports. '
   + 'Make sure Share Mac Analytics is enabled in System Settings.';
@@ -57,7 +59,6 @@ test('at start the page asks the host once and shows "Load Mac logs" only on a t
     { name: 'true over the global bridge', setup: { arm64: true, bridge: 'global' }, shown: true },
     { name: 'no bridge at all', setup: { bridge: 'none' }, shown: false },
   ];
-  const session = await openController(harness);
   for (const { name, setup, shown } of cases) {
     await t.test(name, async () => {
       await session.restart(setup);
@@ -79,7 +80,6 @@ test('at start the page asks the host once and shows "Load Mac logs" only on a t
       assert.deepEqual(errors, []);
     });
   }
-  await session.close();
 });
 
 test('a Mac load shows the reading text with the toolbar locked, then its outcome', async (t) => {
@@ -102,7 +102,6 @@ test('a Mac load shows the reading text with the toolbar locked, then its outcom
     { name: 'a failure without any reason', reply: { reject: null }, status: 'Could not read Mac analytics logs.', dates: null },
     { name: 'a reply that is no list', reply: { value: { texts: good } }, status: 'Could not read Mac analytics logs.', dates: null },
   ];
-  const session = await openController(harness);
   for (const { name, reply, status, dates } of cases) {
     await t.test(name, async () => {
       await session.restart({ arm64: true, mac: reply });
@@ -128,11 +127,11 @@ test('a Mac load shows the reading text with the toolbar locked, then its outcom
       assert.deepEqual(errors, []);
     });
   }
-  await session.close();
 });
 
 test('a failed Mac load leaves the dashboard on show as it was', async () => {
-  const { page, close } = await openController(harness, { arm64: true, mac: { texts: [macDay(1, 91), macDay(2, 90)] } });
+  await session.restart({ arm64: true, mac: { texts: [macDay(1, 91), macDay(2, 90)] } });
+  const { page } = session;
   await loadMac(page);
   const before = await readDashboard(page);
   for (const reply of [{ reject: HOST_ERROR }, { texts: [emptyLog()] }, { texts: [] }]) {
@@ -144,7 +143,6 @@ test('a failed Mac load leaves the dashboard on show as it was', async () => {
     assert.equal(after.status, expected);
     assert.equal(after.statusShown, expected !== '');
   }
-  await close();
 });
 
 test('a folder keeps only the analytics files lying directly in it', async (t) => {
@@ -173,7 +171,6 @@ test('a folder keeps only the analytics files lying directly in it', async (t) =
     { name: 'only an empty log', files: { 'Analytics-1.ips': emptyLog() }, status: emptyText(1), days: null },
     { name: 'an analytics name holding prose', files: { 'Analytics-notes.log': 'Remember to export the logs on Friday.\n' }, status: emptyText(1), days: null },
   ];
-  const session = await openController(harness);
   for (const { name, files, status, days } of cases) {
     await t.test(name, async () => {
       const folder = await folders.make(files);
@@ -201,7 +198,6 @@ test('a folder keeps only the analytics files lying directly in it', async (t) =
       assert.deepEqual(errors, []);
     });
   }
-  await session.close();
 });
 
 test('files that cannot be read are counted, and the rest is still read', async (t) => {
@@ -211,7 +207,6 @@ test('files that cannot be read are counted, and the rest is still read', async 
     { name: 'two unreadable files', unreadable: 2, empty: 0, good: 1, status: unreadableText(2) },
     { name: 'nothing readable at all', unreadable: 1, empty: 0, good: 0, status: unreadableText(1) },
   ];
-  const session = await openController(harness);
   for (const { name, unreadable, empty, good, status } of cases) {
     await t.test(name, async () => {
       /** @type {Record<string, string>} */
@@ -243,7 +238,6 @@ test('files that cannot be read are counted, and the rest is still read', async 
       assert.deepEqual(errors, []);
     });
   }
-  await session.close();
 });
 
 test('files are read one at a time in the picker\u2019s order', async () => {
@@ -255,7 +249,8 @@ test('files are read one at a time in the picker\u2019s order', async () => {
     files[`Analytics-${model}.ips`] = dayLog({ date: null, health: 90, headerExtra: { deviceModel: `Model ${model}` } });
   }
   const folder = await folders.make(files);
-  const { page, close } = await openController(harness);
+  await session.restart();
+  const { page } = session;
   await chooseFolder(page, folder);
   const [order] = await page.evaluate(() => window.__test.choices);
   assert.equal(order.length, 5);
@@ -264,12 +259,12 @@ test('files are read one at a time in the picker\u2019s order', async () => {
   assert.equal(dashboard.device, `Model ${last}`);
   assert.equal(await page.evaluate(() => window.__test.maxOpenReads), 1);
   assert.equal(await page.evaluate(() => window.__test.reads), 5);
-  await close();
 });
 
 test('choosing the same folder twice reads it twice', async () => {
   const folder = await folders.make({ 'Analytics-1.ips': phoneDay(1, 96), 'Analytics-2.ips': phoneDay(2, 95), 'Analytics-3.ips': emptyLog() });
-  const { page, close } = await openController(harness);
+  await session.restart();
+  const { page } = session;
   await chooseFolder(page, folder);
   // Look at an older date before choosing again.
   await page.selectOption('#chart-date', { index: 0 });
@@ -280,11 +275,11 @@ test('choosing the same folder twice reads it twice', async () => {
   assert.equal(await page.evaluate(() => window.__test.reads), 6);
   // The new load selects the newest date again.
   assert.equal((await readDashboard(page)).selected, 1);
-  await close();
 });
 
 test('a folder without analytics files leaves a shown dashboard as it was', async () => {
-  const { page, close } = await openController(harness, { arm64: true });
+  await session.restart({ arm64: true });
+  const { page } = session;
   await chooseFolder(page, await folders.make({ 'Analytics-1.ips': phoneDay(1, 96), 'Analytics-2.ips': phoneDay(2, 95) }));
   const before = await readDashboard(page);
   await chooseFolder(page, await folders.make({ 'photo.jpg': 'not a log', 'sub/Analytics-3.ips': phoneDay(3, 94) }));
@@ -300,13 +295,12 @@ test('a folder without analytics files leaves a shown dashboard as it was', asyn
     appView: true,
     helpView: false,
   });
-  await close();
 });
 
 test('during a folder load "Load Mac logs" keeps its state', async () => {
-  const { page, close } = await openController(harness, { arm64: true });
+  await session.restart({ arm64: true });
+  const { page } = session;
   await chooseFolder(page, await folders.make({ 'Analytics-1.ips': phoneDay(1, 96) }));
   const [reading] = await statuses(page);
   assert.deepEqual(reading, { text: READING_FOLDER, hidden: false, openFolder: true, loadMac: false, clear: true });
-  await close();
 });

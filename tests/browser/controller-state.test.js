@@ -8,13 +8,15 @@ import assert from 'node:assert/strict';
 import { useHarness } from './harness.js';
 import {
   INTRO, NO_FILES, READING_FOLDER, READING_MAC,
-  chooseFolder, dayLog, emptyLog, emptyText, holdReads, loadEnded, loadMac, openController, readDashboard,
+  chooseFolder, dayLog, emptyLog, emptyText, holdReads, loadEnded, loadMac, readDashboard,
   readToolbar, releaseReads, setMacReply, settleMac, tempFolders,
+  useController,
 } from './fixtures/controller-page.js';
 import { logText, seededRandom } from '../js/fixtures/analytics-log.js';
 
 const harness = useHarness();
 const folders = tempFolders();
+const session = useController(harness);
 
 /** @param {number} day */
 const date = (day) => `2026-03-${String(day).padStart(2, '0')} 09:00:00.00 +0000`;
@@ -103,7 +105,6 @@ test('each load outcome, from the empty page and from a shown dashboard', async 
       reading: '', shows: null, status: NO_FILES,
     },
   ];
-  const session = await openController(harness);
   for (const from of ['empty', 'shown']) {
     for (const { name, run, reading, shows, status } of outcomes) {
       await t.test(`${name}, from the ${from} page`, async () => {
@@ -134,11 +135,10 @@ test('each load outcome, from the empty page and from a shown dashboard', async 
       });
     }
   }
-  await session.close();
 });
 
 test('while a load runs, the history on show stays usable and whole', async (t) => {
-  const session = await openController(harness, { arm64: true });
+  await session.restart({ arm64: true });
   const { page } = session;
   await chooseFolder(page, await folders.make(PHONE_WEEK));
   /** @param {number} index */
@@ -171,11 +171,9 @@ test('while a load runs, the history on show stays usable and whole', async (t) 
     assert.deepEqual(await stateOf(page), SHOWN_PHONE);
     await pick(1);
   });
-  await session.close();
 });
 
 test('"Clear history" returns to the start and puts the focus on "Open folder"', async (t) => {
-  const session = await openController(harness);
   for (const arm64 of [true, false]) {
     for (const how of ['click', 'keyboard']) {
       await t.test(`${how}, with "Load Mac logs" ${arm64 ? 'shown' : 'hidden'}`, async () => {
@@ -201,11 +199,9 @@ test('"Clear history" returns to the start and puts the focus on "Open folder"',
       });
     }
   }
-  await session.close();
 });
 
 test('the help view takes the place of the app view and locks the two load buttons', async (t) => {
-  const session = await openController(harness);
   for (const from of ['empty', 'shown']) {
     await t.test(`from the ${from} page`, async () => {
       await session.restart({ arm64: true });
@@ -235,11 +231,11 @@ test('the help view takes the place of the app view and locks the two load butto
     await page.waitForFunction(() => Array.from(document.querySelectorAll('canvas')).every((canvas) => canvas.width === Math.round(canvas.getBoundingClientRect().width)));
     assert.deepEqual(await canvasesPainted(page), [true, true]);
   });
-  await session.close();
 });
 
 test('the help view during a Mac load: the buttons stay locked until both are over', async () => {
-  const { page, errors, close } = await openController(harness, { arm64: true, mac: { defer: true } });
+  await session.restart({ arm64: true, mac: { defer: true } });
+  const { page, errors } = session;
   await page.click('#load-mac-logs');
   await page.click('#open-help');
   await page.click('#open-help');
@@ -261,11 +257,9 @@ test('the help view during a Mac load: the buttons stay locked until both are ov
   assert.deepEqual([toolbar.help, toolbar.loadMac.enabled, toolbar.openFolder.enabled, toolbar.appView], ['Help', true, true, true]);
   assert.deepEqual(await canvasesPainted(page), [true, true]);
   assert.deepEqual(errors, []);
-  await close();
 });
 
 test('the help view during a folder load', async (t) => {
-  const session = await openController(harness, { arm64: true });
   for (const closed of [false, true]) {
     await t.test(closed ? 'opened and closed again before the load ends' : 'open when the load ends', async () => {
       await session.restart({ arm64: true });
@@ -299,11 +293,9 @@ test('the help view during a folder load', async (t) => {
       assert.deepEqual(await canvasesPainted(page), [true, true]);
     });
   }
-  await session.close();
 });
 
 test('a Mac load started during a folder load runs alongside it; the last to end is shown', async (t) => {
-  const session = await openController(harness, { arm64: true, mac: { defer: true } });
   /** @returns {Promise<[boolean, boolean, boolean]>} */
   const buttons = async () => {
     const toolbar = await readToolbar(session.page);
@@ -357,7 +349,6 @@ test('a Mac load started during a folder load runs alongside it; the last to end
     assert.deepEqual(await texts(), [READING_FOLDER, READING_MAC, emptyText(1), emptyText(2)]);
     assert.deepEqual(errors, []);
   });
-  await session.close();
 });
 
 test('bad input ends with the buttons free and a status the user understands', async (t) => {
@@ -410,7 +401,6 @@ test('bad input ends with the buttons free and a status the user understands', a
       dates: 0,
     },
   ];
-  const session = await openController(harness);
   for (const { name, files, status, dates } of cases) {
     await t.test(name, async () => {
       await session.restart();
@@ -427,5 +417,4 @@ test('bad input ends with the buttons free and a status the user understands', a
       assert.deepEqual(errors, []);
     });
   }
-  await session.close();
 });
