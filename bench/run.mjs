@@ -72,6 +72,24 @@ const suites = [
     unavailable: async () => (await import('./suites/folder-load.mjs')).unavailable(),
     run: async (context) => (await import('./suites/folder-load.mjs')).runHeap(context),
   },
+  {
+    key: 'gtk-folder',
+    title: 'Folder load of the iPhone set in the real app (WebKitGTK, Xvfb)',
+    unavailable: async (context) => (await import('./suites/gtk-folder-load.mjs')).unavailable(context),
+    run: async (context) => (await import('./suites/gtk-folder-load.mjs')).run(context),
+  },
+  {
+    key: 'mac-road',
+    title: 'Mac load through the real bridge (WebKitGTK, Xvfb)',
+    unavailable: async (context) => (await import('./suites/mac-road.mjs')).unavailable(context),
+    run: async (context) => (await import('./suites/mac-road.mjs')).run(context),
+  },
+  {
+    key: 'startup',
+    title: 'Start-up against a bare GTK 4 + WebKitGTK window (Xvfb)',
+    unavailable: async (context) => (await import('./suites/startup.mjs')).unavailable(context),
+    run: async (context) => (await import('./suites/startup.mjs')).run(context),
+  },
 ];
 
 // Figures of whole roads through the page and the real app that are not
