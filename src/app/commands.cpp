@@ -1,8 +1,149 @@
 #include "app/commands.hpp"
 
-#include <nlohmann/json.hpp>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace quorvane {
+namespace {
+
+// The texts of a Mac load can add up to hundreds of megabytes, and on its way
+// to the page the reply is copied several times by the web engine. So the
+// JSON array is written straight into one buffer of its exact size, each text
+// escaped once, with no intermediate JSON value. Every character outside ASCII
+// is written as a \u escape: the reply is then plain ASCII, which web engines
+// keep as a one-byte string, where a single other character would make the
+// whole reply a two-byte string of twice the size at every copy.
+
+// The escape of each ASCII character; empty for one written as it is.
+constexpr std::array<std::string_view, 128> ascii_escapes = [] {
+  std::array<std::string_view, 128> escapes{};
+  constexpr std::string_view controls[32] = {
+      "\\u0000", "\\u0001", "\\u0002", "\\u0003", "\\u0004", "\\u0005", "\\u0006", "\\u0007",
+      "\\b",     "\\t",     "\\n",     "\\u000b", "\\f",     "\\r",     "\\u000e", "\\u000f",
+      "\\u0010", "\\u0011", "\\u0012", "\\u0013", "\\u0014", "\\u0015", "\\u0016", "\\u0017",
+      "\\u0018", "\\u0019", "\\u001a", "\\u001b", "\\u001c", "\\u001d", "\\u001e", "\\u001f"};
+  for (std::size_t c = 0; c < 32; ++c) escapes[c] = controls[c];
+  escapes['"'] = "\\\"";
+  escapes['\\'] = "\\\\";
+  return escapes;
+}();
+
+// One character outside ASCII: its code point and how many bytes it takes.
+// The collected texts are valid UTF-8; a byte that does not start a whole
+// sequence all the same stands for U+FFFD on its own, so that sizing and
+// writing always agree.
+struct Decoded {
+  std::uint32_t code_point;
+  std::size_t length;
+};
+
+Decoded decode_multibyte(const unsigned char* at, const unsigned char* end) {
+  const unsigned char lead = *at;
+  std::size_t length = 0;
+  std::uint32_t code_point = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    code_point = lead & 0x1Fu;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    code_point = lead & 0x0Fu;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    code_point = lead & 0x07u;
+  } else {
+    return {0xFFFD, 1};
+  }
+  if (static_cast<std::size_t>(end - at) < length) return {0xFFFD, 1};
+  for (std::size_t index = 1; index < length; ++index) {
+    if ((at[index] & 0xC0u) != 0x80u) return {0xFFFD, 1};
+    code_point = (code_point << 6) | (at[index] & 0x3Fu);
+  }
+  return {code_point, length};
+}
+
+// A code point above U+FFFF takes a surrogate pair, two escapes.
+std::size_t escaped_size(std::uint32_t code_point) { return code_point > 0xFFFF ? 12 : 6; }
+
+std::size_t json_string_size(std::string_view text) {
+  std::size_t size = 2;
+  const auto* at = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* end = at + text.size();
+  while (at < end) {
+    if (*at < 0x80) {
+      const std::size_t escape = ascii_escapes[*at].size();
+      size += escape == 0 ? 1 : escape;
+      ++at;
+    } else {
+      const Decoded decoded = decode_multibyte(at, end);
+      size += escaped_size(decoded.code_point);
+      at += decoded.length;
+    }
+  }
+  return size;
+}
+
+char* write_unit_escape(char* out, std::uint32_t unit) {
+  constexpr char hex[] = "0123456789abcdef";
+  *out++ = '\\';
+  *out++ = 'u';
+  *out++ = hex[(unit >> 12) & 0xF];
+  *out++ = hex[(unit >> 8) & 0xF];
+  *out++ = hex[(unit >> 4) & 0xF];
+  *out++ = hex[unit & 0xF];
+  return out;
+}
+
+char* write_json_string(char* out, std::string_view text) {
+  *out++ = '"';
+  const auto* at = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* end = at + text.size();
+  while (at < end) {
+    if (*at < 0x80) {
+      const std::string_view escape = ascii_escapes[*at];
+      if (escape.empty()) {
+        *out++ = static_cast<char>(*at);
+      } else {
+        for (const char c : escape) *out++ = c;
+      }
+      ++at;
+    } else {
+      const Decoded decoded = decode_multibyte(at, end);
+      if (decoded.code_point > 0xFFFF) {
+        const std::uint32_t offset = decoded.code_point - 0x10000;
+        out = write_unit_escape(out, 0xD800 + (offset >> 10));
+        out = write_unit_escape(out, 0xDC00 + (offset & 0x3FF));
+      } else {
+        out = write_unit_escape(out, decoded.code_point);
+      }
+      at += decoded.length;
+    }
+  }
+  *out++ = '"';
+  return out;
+}
+
+// The texts as one JSON array. Each text is let go as soon as it is written,
+// so the texts and the reply are never both held whole.
+std::string json_array_of(std::vector<std::string> texts) {
+  std::size_t size = 2 + (texts.empty() ? 0 : texts.size() - 1);
+  for (const std::string& text : texts) size += json_string_size(text);
+  std::string json(size, '\0');
+  char* out = json.data();
+  *out++ = '[';
+  for (std::size_t index = 0; index < texts.size(); ++index) {
+    if (index > 0) *out++ = ',';
+    out = write_json_string(out, texts[index]);
+    std::string().swap(texts[index]);
+  }
+  *out++ = ']';
+  return json;
+}
+
+}  // namespace
 
 bool CommandDispatcher::operator()(std::string_view name, const ReplySender& reply) const {
   // Names are matched byte for byte: another case, a blank or a suffix makes another name.
@@ -13,7 +154,7 @@ bool CommandDispatcher::operator()(std::string_view name, const ReplySender& rep
   if (name == "read_macos_analytics_logs") {
     auto texts = read_macos_analytics_logs(folders_);
     if (texts) {
-      reply(CommandReply::success(nlohmann::json(std::move(texts).value()).dump()));
+      reply(CommandReply::success(json_array_of(std::move(texts).value())));
     } else {
       reply(CommandReply::failure(texts.error().description));
     }

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "shell/gtk/gtk_parts.hpp"
 
@@ -11,10 +13,16 @@ namespace {
 constexpr const char* channel_name = "quorvane";
 
 // Every reply travels as a JSON envelope; the bridge script unwraps it so the
-// page gets the value, or the plain error text.
-std::string envelope(const CommandReply& reply) {
-  if (reply.ok) return R"({"ok":true,"value":)" + reply.payload + "}";
-  return nlohmann::json{{"ok", false}, {"error", reply.payload}}.dump();
+// page gets the value, or the plain error text. A reply can be hundreds of
+// megabytes of log texts: the envelope is written once into a buffer of its
+// size, and the payload is let go before the web engine makes its own copy.
+std::string envelope(CommandReply reply) {
+  if (!reply.ok) return nlohmann::json{{"ok", false}, {"error", reply.payload}}.dump();
+  constexpr std::string_view head = R"({"ok":true,"value":)";
+  std::string text;
+  text.reserve(head.size() + reply.payload.size() + 1);
+  text.append(head).append(reply.payload).push_back('}');
+  return text;
 }
 
 gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
@@ -31,7 +39,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
   const ReplySender send = [&](CommandReply answer) {
     if (replied) return;
     replied = true;
-    JSCValue* value = jsc_value_new_string(context, envelope(answer).c_str());
+    JSCValue* value = jsc_value_new_string(context, envelope(std::move(answer)).c_str());
     webkit_script_message_reply_return_value(reply, value);
     g_object_unref(value);
   };
