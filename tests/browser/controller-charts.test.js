@@ -9,7 +9,7 @@ import assert from 'node:assert/strict';
 import { useHarness } from './harness.js';
 import {
   NO_CHART,
-  chartPositions, chooseFolder, countColours, dayLog, readDashboard, tempFolders,
+  chartPositions, chooseFolder, countColours, dayLog, openController, readDashboard, tempFolders,
   useController,
 } from './fixtures/controller-page.js';
 
@@ -43,7 +43,7 @@ const folderOf = (texts) => folders.make(Object.fromEntries(texts.map((text, ind
 function painted(page) {
   return page.waitForFunction(() => Array.from(document.querySelectorAll('canvas')).every((canvas) => {
     const { width } = canvas.getBoundingClientRect();
-    return canvas.closest('[hidden]') !== null || canvas.width === Math.round(width);
+    return canvas.closest('[hidden]') !== null || canvas.width === Math.round(width * devicePixelRatio);
   }));
 }
 
@@ -321,4 +321,19 @@ test('the charts follow the window size', async () => {
   const box = await chartPositions(page, 'line-chart', FOUR_DAYS);
   await clickAt(page, box, box.left + box.positions[1]);
   assert.equal((await readDashboard(page)).selected, 1);
+});
+
+test('on a display of pixel ratio 2 a click still finds the date under it', async () => {
+  const { page, close } = await openController(harness, { deviceScaleFactor: 2 });
+  await chooseFolder(page, await folderOf(FOUR_DAYS));
+  await painted(page);
+  assert.equal(await page.evaluate(() => devicePixelRatio), 2);
+  for (const canvasId of /** @type {const} */ (['line-chart', 'capacity-chart'])) {
+    const box = await chartPositions(page, canvasId, FOUR_DAYS);
+    for (const index of [1, 3, 0, 2]) {
+      await clickAt(page, box, box.left + box.positions[index]);
+      assert.equal((await readDashboard(page)).selected, index, `${canvasId}, date ${index}`);
+    }
+  }
+  await close();
 });
