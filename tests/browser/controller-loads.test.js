@@ -186,7 +186,7 @@ test('a folder keeps only the analytics files lying directly in it', async (t) =
         assert.deepEqual(seen[0], { text: READING_FOLDER, hidden: false, openFolder: true, loadMac: false, clear: true });
       }
       const dashboard = await readDashboard(page);
-      assert.equal(dashboard.status, status === '' ? '' : status);
+      assert.equal(dashboard.status, status);
       assert.equal(dashboard.statusShown, status !== '');
       assert.equal(dashboard.dashboard, days !== null);
       assert.equal(dashboard.clear, days !== null);
