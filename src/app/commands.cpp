@@ -1,8 +1,10 @@
 #include "app/commands.hpp"
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,24 +67,64 @@ Decoded decode_multibyte(const unsigned char* at, const unsigned char* end) {
   return {code_point, length};
 }
 
-// A code point above U+FFFF takes a surrogate pair, two escapes.
-std::size_t escaped_size(std::uint32_t code_point) { return code_point > 0xFFFF ? 12 : 6; }
+// Log texts are mostly characters written as they are, with a quote every few
+// of them, so the scans go eight bytes at a time where they can. Each mask
+// below has the top bit set in exactly the bytes of the word it names.
+constexpr bool words_in_order = std::endian::native == std::endian::little;
+constexpr std::uint64_t every_byte = 0x0101010101010101u;
+constexpr std::uint64_t top_bits = 0x8080808080808080u;
+constexpr std::uint64_t low_bits = 0x7F7F7F7F7F7F7F7Fu;
+
+std::uint64_t load_word(const unsigned char* at) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, at, sizeof word);
+  return word;
+}
+
+std::uint64_t zero_bytes(std::uint64_t word) { return ~(((word & low_bits) + low_bits) | word | low_bits); }
+
+// The quotes and backslashes.
+std::uint64_t quotes_and_backslashes(std::uint64_t word) {
+  return zero_bytes(word ^ (every_byte * '"')) | zero_bytes(word ^ (every_byte * '\\'));
+}
+
+// The control characters and the bytes of characters outside ASCII.
+std::uint64_t controls_and_wide(std::uint64_t word) {
+  return (~((word & low_bits) + every_byte * 0x60) | word) & top_bits;
+}
+
+// The size of the character at `at` once written, and where the next begins.
+const unsigned char* size_character(const unsigned char* at, const unsigned char* end, std::size_t& size) {
+  if (*at < 0x80) {
+    const std::size_t escape = ascii_escapes[*at].size();
+    size += escape == 0 ? 1 : escape;
+    return at + 1;
+  }
+  const Decoded decoded = decode_multibyte(at, end);
+  // A code point above U+FFFF takes a surrogate pair, two escapes.
+  size += decoded.code_point > 0xFFFF ? 12 : 6;
+  return at + decoded.length;
+}
 
 std::size_t json_string_size(std::string_view text) {
   std::size_t size = 2;
   const auto* at = reinterpret_cast<const unsigned char*>(text.data());
   const auto* end = at + text.size();
-  while (at < end) {
-    if (*at < 0x80) {
-      const std::size_t escape = ascii_escapes[*at].size();
-      size += escape == 0 ? 1 : escape;
-      ++at;
-    } else {
-      const Decoded decoded = decode_multibyte(at, end);
-      size += escaped_size(decoded.code_point);
-      at += decoded.length;
+  if constexpr (words_in_order) {
+    while (end - at >= 8) {
+      const std::uint64_t word = load_word(at);
+      const std::uint64_t other = controls_and_wide(word);
+      if (other == 0) {
+        size += 8 + static_cast<std::size_t>(std::popcount(quotes_and_backslashes(word)));
+        at += 8;
+        continue;
+      }
+      const auto* first = at + std::countr_zero(other) / 8;
+      while (at < first) at = size_character(at, end, size);
+      at = size_character(at, end, size);
     }
   }
+  while (at < end) at = size_character(at, end, size);
   return size;
 }
 
@@ -97,41 +139,75 @@ char* write_unit_escape(char* out, std::uint32_t unit) {
   return out;
 }
 
+// Writes the character at `at`; returns where the next one begins.
+const unsigned char* write_character(const unsigned char* at, const unsigned char* end, char*& out) {
+  if (*at < 0x80) {
+    const std::string_view escape = ascii_escapes[*at];
+    if (escape.empty()) {
+      *out++ = static_cast<char>(*at);
+    } else {
+      for (const char c : escape) *out++ = c;
+    }
+    return at + 1;
+  }
+  const Decoded decoded = decode_multibyte(at, end);
+  if (decoded.code_point > 0xFFFF) {
+    const std::uint32_t offset = decoded.code_point - 0x10000;
+    out = write_unit_escape(out, 0xD800 + (offset >> 10));
+    out = write_unit_escape(out, 0xDC00 + (offset & 0x3FF));
+  } else {
+    out = write_unit_escape(out, decoded.code_point);
+  }
+  return at + decoded.length;
+}
+
 char* write_json_string(char* out, std::string_view text) {
   *out++ = '"';
   const auto* at = reinterpret_cast<const unsigned char*>(text.data());
   const auto* end = at + text.size();
-  while (at < end) {
-    if (*at < 0x80) {
-      const std::string_view escape = ascii_escapes[*at];
-      if (escape.empty()) {
-        *out++ = static_cast<char>(*at);
-      } else {
-        for (const char c : escape) *out++ = c;
+  if constexpr (words_in_order) {
+    while (end - at >= 8) {
+      const std::uint64_t word = load_word(at);
+      const std::uint64_t other = controls_and_wide(word);
+      if (other == 0) {
+        const std::uint64_t escaped = quotes_and_backslashes(word);
+        if (escaped == 0) {
+          std::memcpy(out, at, sizeof word);
+          out += 8;
+        } else {
+          // A quote or a backslash is escaped by a backslash before it: one is
+          // written before every byte and kept only where it belongs, which
+          // spares a branch per byte that no one could predict.
+          for (int index = 0; index < 8; ++index) {
+            *out = '\\';
+            out += (escaped >> (8 * index + 7)) & 1u;
+            *out++ = static_cast<char>(at[index]);
+          }
+        }
+        at += 8;
+        continue;
       }
-      ++at;
-    } else {
-      const Decoded decoded = decode_multibyte(at, end);
-      if (decoded.code_point > 0xFFFF) {
-        const std::uint32_t offset = decoded.code_point - 0x10000;
-        out = write_unit_escape(out, 0xD800 + (offset >> 10));
-        out = write_unit_escape(out, 0xDC00 + (offset & 0x3FF));
-      } else {
-        out = write_unit_escape(out, decoded.code_point);
-      }
-      at += decoded.length;
+      // A control character or a character outside ASCII: the characters
+      // before it, then it, one by one.
+      const unsigned char* first = at + std::countr_zero(other) / 8;
+      while (at < first) at = write_character(at, end, out);
+      at = write_character(at, end, out);
     }
   }
+  while (at < end) at = write_character(at, end, out);
   *out++ = '"';
   return out;
 }
 
-// The texts as one JSON array. Each text is let go as soon as it is written,
-// so the texts and the reply are never both held whole.
+// The texts as one JSON array, with room for an envelope. Each text is let go
+// as soon as it is written, so the texts and the reply are never both held
+// whole.
 std::string json_array_of(std::vector<std::string> texts) {
   std::size_t size = 2 + (texts.empty() ? 0 : texts.size() - 1);
   for (const std::string& text : texts) size += json_string_size(text);
-  std::string json(size, '\0');
+  std::string json;
+  json.reserve(size + CommandReply::envelope_room);
+  json.resize(size);
   char* out = json.data();
   *out++ = '[';
   for (std::size_t index = 0; index < texts.size(); ++index) {

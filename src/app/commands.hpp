@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,11 @@ inline constexpr bool is_arm64_macos_build = false;
 struct CommandReply {
   bool ok = true;
   std::string payload;
+
+  // A reply of log texts can be hundreds of megabytes. Its payload keeps at
+  // least this much spare capacity, so that a shell can put its envelope
+  // around it in place instead of copying it whole.
+  static constexpr std::size_t envelope_room = 64;
 
   static CommandReply success(std::string json) { return {true, std::move(json)}; }
   static CommandReply failure(std::string text) { return {false, std::move(text)}; }

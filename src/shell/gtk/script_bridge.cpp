@@ -2,7 +2,6 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
-#include <string_view>
 #include <utility>
 
 #include "shell/gtk/gtk_parts.hpp"
@@ -14,15 +13,24 @@ constexpr const char* channel_name = "quorvane";
 
 // Every reply travels as a JSON envelope; the bridge script unwraps it so the
 // page gets the value, or the plain error text. A reply can be hundreds of
-// megabytes of log texts: the envelope is written once into a buffer of its
-// size, and the payload is let go before the web engine makes its own copy.
+// megabytes of log texts: the envelope is put around the payload in place, in
+// the room the payload keeps for it, rather than in a copy.
 std::string envelope(CommandReply reply) {
   if (!reply.ok) return nlohmann::json{{"ok", false}, {"error", reply.payload}}.dump();
-  constexpr std::string_view head = R"({"ok":true,"value":)";
-  std::string text;
-  text.reserve(head.size() + reply.payload.size() + 1);
-  text.append(head).append(reply.payload).push_back('}');
+  std::string text = std::move(reply.payload);
+  text.insert(0, R"({"ok":true,"value":)");
+  text.push_back('}');
   return text;
+}
+
+// The script value of `text`, made from its bytes and their length: for a
+// reply of a few hundred megabytes of plain ASCII the engine makes it several
+// times faster this way than from a C string.
+JSCValue* script_string(JSCContext* context, const std::string& text) {
+  GBytes* bytes = g_bytes_new_static(text.data(), text.size());
+  JSCValue* value = jsc_value_new_string_from_bytes(context, bytes);
+  g_bytes_unref(bytes);
+  return value;
 }
 
 gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
@@ -39,7 +47,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
   const ReplySender send = [&](CommandReply answer) {
     if (replied) return;
     replied = true;
-    JSCValue* value = jsc_value_new_string(context, envelope(std::move(answer)).c_str());
+    JSCValue* value = script_string(context, envelope(std::move(answer)));
     webkit_script_message_reply_return_value(reply, value);
     g_object_unref(value);
   };
