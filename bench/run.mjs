@@ -5,7 +5,7 @@
 //
 //   node bench/run.mjs                    every suite over the full corpus
 //   node bench/run.mjs --rounds 9         more rounds, steadier medians
-//   node bench/run.mjs --only parser      one suite (see the list below)
+//   node bench/run.mjs --only parser      one suite or several, comma-separated (see the list below)
 //   node bench/run.mjs --regenerate       write the corpus again
 //   node bench/run.mjs --json out.json    also write the figures as JSON
 //   node bench/run.mjs --smoke            three tiny logs, one round: only shows that it runs
@@ -92,16 +92,10 @@ const suites = [
   },
 ];
 
-// Figures of whole roads through the page and the real app that are not
-// measured yet; each becomes a suite above (see bench/README.md) and leaves
-// this list.
-const pending = [
-  ['Folder load of the 365 logs in headless Chromium, change event to both charts painted, against reading the same files in the page', 'no suite drives the dashboard controller yet'],
-  ['The same folder load in the real app under Xvfb (WebKitGTK)', 'no suite drives the real app yet'],
-  ['Mac-load road through the real bridge, 100 logs of 2 MB: host read, bridge transfer, page work', 'no suite drives the real app yet'],
-  ['Page JavaScript heap after loading the 365 logs', 'no suite drives the dashboard controller yet'],
-  ['Start-up under Xvfb to the first module running, against a bare GTK 4 + WebKitGTK window', 'no suite drives the real app yet'],
-];
+// Figures that are named but not measured yet, as [title, reason]: each
+// becomes a suite above (see bench/README.md) and leaves this list.
+/** @type {Array<[string, string]>} */
+const pending = [];
 
 const repoRoot = fileURLToPath(new URL('..', import.meta.url));
 

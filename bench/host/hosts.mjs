@@ -51,6 +51,16 @@ export function buildHosts(progress) {
   return built;
 }
 
+/**
+ * The GTK and WebKitGTK the hosts are built against, for the figures' notes.
+ * @returns {string}
+ */
+export function engineText() {
+  const found = spawnSync('pkg-config', ['--modversion', 'gtk4', 'webkitgtk-6.0'], { encoding: 'utf8' });
+  const [gtk, webkit] = found.status === 0 ? found.stdout.trim().split('\n') : ['?', '?'];
+  return `GTK ${gtk}, WebKitGTK ${webkit}, Release build in bench/build`;
+}
+
 /** @param {string} text */
 function tail(text) {
   return text.trim().split('\n').slice(-15).join('\n');

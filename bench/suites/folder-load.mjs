@@ -14,7 +14,7 @@
 import { existsSync, readFileSync } from 'node:fs';
 
 import { pageTiming } from '../host/hosts.mjs';
-import { ratios } from '../report.mjs';
+import { loadText, ratios } from '../report.mjs';
 
 const CHROMIUM = '/usr/bin/chromium';
 
@@ -134,6 +134,7 @@ function describe(set) {
 export async function run(context) {
   const set = context.corpus.sets.iphone;
   return withBrowser(async (browser, baseUrl) => {
+    const load = loadText();
     const { page, browserContext } = await openApp(browser, baseUrl);
     try {
       // The first round warms up the engine and the file cache.
@@ -167,6 +168,7 @@ export async function run(context) {
         notes: [
           `the page took ${read.files} of ${first.offered} files offered, showed ${first.dates} dates, status "${first.status}"`,
           'reading only: file.text() of each analytics file the input offered, one after another, in the same page',
+          `Chromium ${browser.version()} headless; load average when this began: ${load}`,
         ],
       }];
     } finally {
@@ -182,6 +184,7 @@ export async function run(context) {
 export async function runHeap(context) {
   const set = context.corpus.sets.iphone;
   return withBrowser(async (browser, baseUrl) => {
+    const load = loadText();
     const { page, browserContext } = await openApp(browser, baseUrl);
     try {
       const cdp = await browserContext.newCDPSession(page);
@@ -215,6 +218,7 @@ export async function runHeap(context) {
         notes: [
           `the loads read ${texts.toFixed(0)} MB of text; the history on show (${dates} dates) is what stays, ${kept.map((value) => value.toFixed(2)).join(', ')} MB more than before`,
           'measured with the DevTools protocol: HeapProfiler.collectGarbage (twice), then Runtime.getHeapUsage',
+          `Chromium ${browser.version()} headless; load average when this began: ${load}`,
         ],
       }];
     } finally {

@@ -4,8 +4,8 @@
 // change event to both charts painted. Reading the same files' texts in the
 // page is timed beside it, as in Chromium, for scale.
 
-import { benchHost, buildHosts, pageTiming, runHost, startDisplay } from '../host/hosts.mjs';
-import { ratios } from '../report.mjs';
+import { benchHost, buildHosts, engineText, pageTiming, runHost, startDisplay } from '../host/hosts.mjs';
+import { loadText, ratios } from '../report.mjs';
 
 /**
  * @param {import('../run.mjs').BenchContext} context
@@ -22,6 +22,7 @@ export function unavailable(context) {
 export async function run(context) {
   const set = context.corpus.sets.iphone;
   const display = await startDisplay();
+  const load = loadText();
   try {
     context.progress(`gtk-folder: the bench host on display ${display.name}, ${context.rounds} rounds after one to warm up`);
     const { lines } = await runHost(benchHost, ['folder-load', set.dir, String(context.rounds), pageTiming], display, {
@@ -51,6 +52,7 @@ export async function run(context) {
       notes: [
         `the page took ${reads[0].files} of ${first.offered} files the folder chooser offered, showed ${first.dates} dates, status "${first.status}"`,
         'reported without a target; the folder chooser answers at once, so no dialog time is counted',
+        `${engineText()}; load average when this began: ${load}`,
       ],
     }];
   } finally {

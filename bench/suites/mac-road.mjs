@@ -22,7 +22,8 @@ import { dirname, join, relative } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { macPlans, planText } from '../corpus.mjs';
-import { benchHost, buildHosts, pageTiming, runHost, startDisplay } from '../host/hosts.mjs';
+import { benchHost, buildHosts, engineText, pageTiming, runHost, startDisplay } from '../host/hosts.mjs';
+import { loadText } from '../report.mjs';
 
 /** Raise when the way the folder is written changes, so a cached one is written again. */
 const FOLDER_VERSION = 1;
@@ -107,6 +108,7 @@ function ensureRoadFolder(context) {
 export async function run(context) {
   const folder = ensureRoadFolder(context);
   const display = await startDisplay();
+  const load = loadText();
   try {
     context.progress(`mac-road: the bench host on display ${display.name}, ${context.rounds} rounds after one to warm up`);
     const { lines } = await runHost(benchHost, ['mac-load', folder.dir, String(context.rounds), pageTiming], display, {
@@ -142,6 +144,7 @@ export async function run(context) {
         `reply payload ${(first.host.payload_bytes / MB).toFixed(1)} MB of JSON, ${(first.page.characters / MB).toFixed(1)} M characters with its envelope in the page`,
         `the page showed ${first.page.dates} dates, status "${first.page.status}"`,
         `folder: ${folder.dir}${folder.generated ? ' (written now)' : ''}`,
+        `${engineText()}; load average when this began: ${load}`,
       ],
     }];
   } finally {

@@ -13,8 +13,8 @@
 // started one after the other, in turns, each on the same display and bus,
 // and every pair gives one ratio.
 
-import { bareWindow, benchHost, buildHosts, runHost, startDisplay } from '../host/hosts.mjs';
-import { ratios } from '../report.mjs';
+import { bareWindow, benchHost, buildHosts, engineText, runHost, startDisplay } from '../host/hosts.mjs';
+import { loadText, ratios } from '../report.mjs';
 
 /**
  * @param {import('../run.mjs').BenchContext} context
@@ -46,6 +46,7 @@ export async function run(context) {
   // Starts are short and vary more than loads: more of them.
   const pairs = Math.max(5, context.rounds * 2);
   const display = await startDisplay();
+  const load = loadText();
   try {
     // One pair first, uncounted: it loads the libraries into the file cache
     // and starts the accessibility bus that both then share.
@@ -72,7 +73,10 @@ export async function run(context) {
         { kind: 'time', label: 'a bare GTK 4 + WebKitGTK window, to its page\'s message', samples: bare, samplesAre: 'starts' },
         { kind: 'ratio', label: 'app vs bare window', samples: ratios(app, bare), reads: 'of', target: { atMost: 1.25 }, samplesAre: 'pairs' },
       ],
-      notes: [`${pairs} pairs after one uncounted pair, started one after the other in turns on one Xvfb display and session bus`],
+      notes: [
+        `${pairs} pairs after one uncounted pair, started one after the other in turns on one Xvfb display and session bus`,
+        `${engineText()}; load average when this began: ${load}`,
+      ],
     }];
   } finally {
     await display.close();
