@@ -14,7 +14,7 @@
 // and every pair gives one ratio.
 
 import { bareWindow, benchHost, buildHosts, engineText, runHost, startDisplay } from '../host/hosts.mjs';
-import { loadText, ratios } from '../report.mjs';
+import { loadText, median, ratios } from '../report.mjs';
 
 /**
  * @param {import('../run.mjs').BenchContext} context
@@ -32,6 +32,8 @@ export function unavailable(context) {
  * @returns {Promise<number>}
  */
 async function startOnce(program, args, display) {
+  // The last start's web and network processes end just after it: let them go.
+  await new Promise((resolve) => setTimeout(resolve, 300));
   const { lines, spawned } = await runHost(program, args, display, { timeoutMs: 60_000 });
   const note = lines.find((line) => line.kind === 'startup');
   if (!note) throw new Error(`${program} quit without noting its start`);
@@ -43,8 +45,9 @@ async function startOnce(program, args, display) {
  * @returns {Promise<import('../report.mjs').Section[]>}
  */
 export async function run(context) {
-  // Starts are short and vary more than loads: more of them.
-  const pairs = Math.max(5, context.rounds * 2);
+  // Starts are short and, on a shared machine, vary far more than loads:
+  // many more of them.
+  const pairs = context.smoke ? 3 : Math.max(10, context.rounds * 4);
   const display = await startDisplay();
   const load = loadText();
   try {
@@ -75,6 +78,7 @@ export async function run(context) {
       ],
       notes: [
         `${pairs} pairs after one uncounted pair, started one after the other in turns on one Xvfb display and session bus`,
+        `ratio of the two medians: ${(median(app) / median(bare)).toFixed(2)}×`,
         `${engineText()}; load average when this began: ${load}`,
       ],
     }];
