@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <optional>
+#include <random>
 
 #include "temp_folder.hpp"
 
@@ -62,6 +64,31 @@ TEST(CommandDispatcher, RepliesWithTheTextsAsAJsonArray) {
   ASSERT_TRUE(outcome.handled);
   ASSERT_TRUE(outcome.reply->ok);
   EXPECT_EQ(nlohmann::json::parse(outcome.reply->payload), nlohmann::json::array({crlf_text}));
+}
+
+// The reply's JSON is written by hand for speed; every kind of character, at
+// every offset within the eight-byte steps, must come back as it went in.
+TEST(CommandDispatcher, RepliesWithEveryTextIntactWhateverItsCharacters) {
+  const TempFolder reports;
+  const std::string_view pieces[] = {"a",    "\"",       "\\",          "\n",       "\r",  "\t",
+                                     "\x01", "\x1f",     "\x7f",         "\xC3\xA9", "\xE2\x80\x94", "\xEF\xBB\xBF",
+                                     "/",    "\xF0\x9F\x94\x8B", "\xE2\x80\xA8", "{\"k\":1}", "       ", "\\u0041"};
+  std::mt19937 random(20261213);
+  std::vector<std::string> texts;
+  for (int file = 0; file < 120; ++file) {
+    std::string text;
+    const int length = static_cast<int>(random() % 90);
+    for (int piece = 0; piece < length; ++piece) text += pieces[random() % std::size(pieces)];
+    texts.push_back(text);
+    reports.write("analytics-" + std::to_string(file) + ".log", text);
+  }
+  const CommandDispatcher dispatcher({reports.path(), reports.path() / "Retired"});
+  const auto outcome = dispatch(dispatcher, "read_macos_analytics_logs");
+  ASSERT_TRUE(outcome.reply && outcome.reply->ok);
+  auto received = nlohmann::json::parse(outcome.reply->payload).get<std::vector<std::string>>();
+  std::ranges::sort(received);
+  std::ranges::sort(texts);
+  EXPECT_EQ(received, texts);
 }
 
 TEST(CommandDispatcher, RepliesWithThePlainErrorTextWhenNothingIsFound) {
