@@ -93,6 +93,11 @@ std::uint64_t controls_and_wide(std::uint64_t word) {
   return (~((word & low_bits) + every_byte * 0x60) | word) & top_bits;
 }
 
+// How many bytes a mask marks: their top bits moved to the bottom, then
+// added up into the top byte by one multiplication (a population count
+// instruction is not in every processor this is built for).
+std::size_t marked_bytes(std::uint64_t mask) { return static_cast<std::size_t>(((mask >> 7) * every_byte) >> 56); }
+
 // The size of the character at `at` once written, and where the next begins.
 const unsigned char* size_character(const unsigned char* at, const unsigned char* end, std::size_t& size) {
   if (*at < 0x80) {
@@ -115,7 +120,7 @@ std::size_t json_string_size(std::string_view text) {
       const std::uint64_t word = load_word(at);
       const std::uint64_t other = controls_and_wide(word);
       if (other == 0) {
-        size += 8 + static_cast<std::size_t>(std::popcount(quotes_and_backslashes(word)));
+        size += 8 + marked_bytes(quotes_and_backslashes(word));
         at += 8;
         continue;
       }
