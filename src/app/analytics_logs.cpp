@@ -1,7 +1,6 @@
 #include "app/analytics_logs.hpp"
 
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <system_error>
 
@@ -30,12 +29,21 @@ bool is_regular_file_following_links(const std::filesystem::path& path) {
 std::optional<std::string> read_utf8_text(const std::filesystem::path& path) {
   std::ifstream file(path, std::ios::binary);
   if (!file) return std::nullopt;
+  // One read into a string of the file's size; a file that grows meanwhile
+  // is read on to its end in blocks, so it is always read whole.
   std::string text;
   std::error_code error;
   const auto size = std::filesystem::file_size(path, error);
-  if (!error) text.reserve(static_cast<std::size_t>(size));
-  text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  std::size_t filled = 0;
+  std::size_t want = error ? std::size_t{1} << 16 : static_cast<std::size_t>(size) + 1;
+  while (file) {
+    text.resize(filled + want);
+    file.read(text.data() + filled, static_cast<std::streamsize>(want));
+    filled += static_cast<std::size_t>(file.gcount());
+    want = std::size_t{1} << 16;
+  }
   if (file.bad()) return std::nullopt;
+  text.resize(filled);
   if (!utf8::is_valid(text.begin(), text.end())) return std::nullopt;
   return text;
 }
