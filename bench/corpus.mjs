@@ -10,7 +10,7 @@ import { existsSync, mkdirSync, readFileSync, renameSync, rmSync, statSync, writ
 import { dirname, join, relative } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { hexText, logText, seededRandom } from '../tests/js/fixtures/analytics-log.js';
+import { hexText, logText, macEventNames, phoneEventNames, seededRandom } from '../tests/js/fixtures/analytics-log.js';
 
 /**
  * @typedef {object} CorpusFile
@@ -69,26 +69,6 @@ function pad(value, width = 2) {
 function between(random, low, high) {
   return low + Math.floor(random() * (high - low + 1));
 }
-
-const phoneEvents = [
-  'Mail_Persistence_MessageIDHashFormat_UseLegacyFormat', 'CoreBrightnessIlluminance_WatchOracle90Day',
-  'LogSubmissionSizeV2', 'SpringBoard_AppLaunchCount', 'WiFiManager_JoinDuration', 'BatteryUIPercentageShown',
-  'Photos_LibraryAnalysis_Progress', 'Safari_TabCount_Daily', 'Bluetooth_ConnectionDuration',
-  'Location_SignificantChange_Count', 'Keyboard_AutocorrectAccepted', 'Siri_RequestLatency',
-  'CellularDataUsage_Daily', 'Notification_DeliveryLatency', 'ScreenTime_PickupCount',
-  'Camera_CaptureMode_Usage', 'Messages_SendLatency', 'AppStore_UpdateCheck', 'ThermalPressure_LevelResidency',
-  'Display_AutoBrightness_Adjustments', 'Backup_iCloud_Duration', 'Maps_RouteRequestCount',
-  'Health_StepSync_Result', 'Audio_RouteChange_Count', 'FaceID_UnlockAttempts', 'Power_SleepWake_Count',
-  'Storage_PurgeableSpace_Daily', 'Music_PlaybackSession_Length', 'Widget_RefreshCount', 'Wallet_PassPresentation',
-];
-
-const macEvents = [
-  'LogSubmissionSizeV2', 'WiFiManager_JoinDuration', 'Bluetooth_ConnectionDuration', 'Safari_TabCount_Daily',
-  'WindowServer_DisplayCount', 'Finder_WindowOpenCount', 'Spotlight_IndexDuration', 'TimeMachine_BackupDuration',
-  'PowerNap_WakeCount', 'Thermal_FanSpeedResidency', 'Power_SleepWake_Count', 'Display_AutoBrightness_Adjustments',
-  'Storage_PurgeableSpace_Daily', 'Music_PlaybackSession_Length', 'Notification_DeliveryLatency',
-  'Keyboard_AutocorrectAccepted', 'AppStore_UpdateCheck', 'Backup_iCloud_Duration', 'Messages_SendLatency',
-];
 
 /**
  * About ninety figures, as real battery records carry: temperatures,
@@ -237,7 +217,7 @@ export function iphonePlans(shape) {
       options: {
         flavour: 'iPhone', timestamp: time.timestamp, osVersion: day < 190 ? 'iPhone OS 18.3.2 (22D82)' : 'iPhone OS 18.6 (22G86)',
         headerExtra: { incident_id: hexText(random, 32).toUpperCase() }, metadataExtra: { productSku: 'LL/A' },
-        battery, deviceId, events: counts.events, malformed: between(random, 0, 2), eventNames: phoneEvents, seed: 10_000 + day,
+        battery, deviceId, events: counts.events, malformed: between(random, 0, 2), eventNames: phoneEventNames, seed: 10_000 + day,
       },
       extras: counts.extras,
       nonAscii: random() < 0.125,
@@ -278,7 +258,7 @@ export function macPlans(shape) {
       options: {
         flavour: 'Mac', timestamp: time.timestamp, osVersion: 'macOS 15.3 (24D60)',
         headerExtra: { incident_id: hexText(random, 32).toUpperCase() }, metadataExtra: { productSku: 'LL/A' },
-        battery, deviceId, events: counts.events, malformed: between(random, 0, 1), eventNames: macEvents, seed: 30_000 + index,
+        battery, deviceId, events: counts.events, malformed: between(random, 0, 1), eventNames: macEventNames, seed: 30_000 + index,
       },
       extras: counts.extras,
       nonAscii: false,

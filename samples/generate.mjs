@@ -9,7 +9,7 @@ import { mkdirSync, rmSync, writeFileSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
-import { hexText, logText, seededRandom } from '../tests/js/fixtures/analytics-log.js';
+import { hexText, logText, macEventNames, phoneEventNames, seededRandom } from '../tests/js/fixtures/analytics-log.js';
 
 /**
  * @typedef {object} SampleFile
@@ -18,28 +18,6 @@ import { hexText, logText, seededRandom } from '../tests/js/fixtures/analytics-l
  */
 
 /** @typedef {() => number} Random */
-
-// Unrelated events, in the naming style devices use, so a sample file reads
-// like a real export rather than a page of the same six lines.
-const phoneEvents = [
-  'Mail_Persistence_MessageIDHashFormat_UseLegacyFormat', 'CoreBrightnessIlluminance_WatchOracle90Day',
-  'LogSubmissionSizeV2', 'SpringBoard_AppLaunchCount', 'WiFiManager_JoinDuration', 'BatteryUIPercentageShown',
-  'Photos_LibraryAnalysis_Progress', 'Safari_TabCount_Daily', 'Bluetooth_ConnectionDuration',
-  'Location_SignificantChange_Count', 'Keyboard_AutocorrectAccepted', 'Siri_RequestLatency',
-  'CellularDataUsage_Daily', 'Notification_DeliveryLatency', 'ScreenTime_PickupCount',
-  'Camera_CaptureMode_Usage', 'Messages_SendLatency', 'AppStore_UpdateCheck', 'ThermalPressure_LevelResidency',
-  'Display_AutoBrightness_Adjustments', 'Backup_iCloud_Duration', 'Maps_RouteRequestCount',
-  'Health_StepSync_Result', 'Audio_RouteChange_Count', 'FaceID_UnlockAttempts', 'Power_SleepWake_Count',
-  'Storage_PurgeableSpace_Daily', 'Music_PlaybackSession_Length', 'Widget_RefreshCount', 'Wallet_PassPresentation',
-];
-
-const macEvents = [
-  'LogSubmissionSizeV2', 'WiFiManager_JoinDuration', 'Bluetooth_ConnectionDuration', 'Safari_TabCount_Daily',
-  'WindowServer_DisplayCount', 'Finder_WindowOpenCount', 'Spotlight_IndexDuration', 'TimeMachine_BackupDuration',
-  'PowerNap_WakeCount', 'Thermal_FanSpeedResidency', 'Power_SleepWake_Count', 'Display_AutoBrightness_Adjustments',
-  'Storage_PurgeableSpace_Daily', 'Music_PlaybackSession_Length', 'Notification_DeliveryLatency',
-  'Keyboard_AutocorrectAccepted', 'AppStore_UpdateCheck', 'Backup_iCloud_Duration', 'Messages_SendLatency',
-];
 
 /**
  * @param {number} value
@@ -198,7 +176,7 @@ export function iphoneLogs() {
         battery,
         deviceId,
         events: between(random, 420, 640),
-        eventNames: phoneEvents,
+        eventNames: phoneEventNames,
         seed: 1000 + day,
       }),
     });
@@ -250,7 +228,7 @@ export function macLogs() {
         battery: [figures],
         deviceId,
         events: between(random, 420, 640),
-        eventNames: macEvents,
+        eventNames: macEventNames,
         seed: 2000 + day,
       }),
     });
