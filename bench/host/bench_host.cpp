@@ -38,6 +38,7 @@
 #include "app/commands.hpp"
 #include "app/startup.hpp"
 #include "shell/gtk/gtk_shell.hpp"
+#include "tests/gtk/page_script.hpp"
 
 namespace {
 
@@ -88,28 +89,10 @@ class Driver {
     }
     const Step& step = steps_[index_];
     if (step.script.empty()) return conclude(json());
-    webkit_web_view_call_async_javascript_function(
-        web_view_, step.script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
-        +[](GObject* source, GAsyncResult* result, gpointer data) {
-          auto* self = static_cast<Driver*>(data);
-          GError* error = nullptr;
-          JSCValue* value =
-              webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
-          if (value == nullptr) {
-            self->fail("step " + std::to_string(self->index_) + ": " + (error ? error->message : "script failed"));
-            g_clear_error(&error);
-            return;
-          }
-          json parsed;
-          if (!jsc_value_is_undefined(value)) {
-            char* text = jsc_value_to_json(value, 0);
-            parsed = text ? json::parse(text) : json();
-            g_free(text);
-          }
-          g_object_unref(value);
-          self->conclude(parsed);
-        },
-        this);
+    quorvane::testing::call_page_script(web_view_, step.script, [this](const json& result, const std::string& failure) {
+      if (!failure.empty()) return fail("step " + std::to_string(index_) + ": " + failure);
+      conclude(result);
+    });
   }
 
   void conclude(const json& result) {

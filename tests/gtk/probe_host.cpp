@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "../cpp/temp_folder.hpp"
+#include "page_script.hpp"
 #include "app/startup.hpp"
 #include "shell/gtk/gtk_shell.hpp"
 
@@ -62,27 +63,10 @@ class Probe {
     if (index_ >= steps_.size()) return finish();
     const Step& step = steps_[index_];
     if (step.script.empty()) return conclude(json());
-    webkit_web_view_call_async_javascript_function(
-        web_view_, step.script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
-        +[](GObject* source, GAsyncResult* result, gpointer data) {
-          auto* self = static_cast<Probe*>(data);
-          GError* error = nullptr;
-          JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
-          if (value == nullptr) {
-            self->fail(self->steps_[self->index_].description + ": script failed: " + (error ? error->message : "?"));
-            g_clear_error(&error);
-            return;
-          }
-          json parsed;
-          if (!jsc_value_is_undefined(value)) {
-            char* text = jsc_value_to_json(value, 0);
-            parsed = text ? json::parse(text) : json();
-            g_free(text);
-          }
-          g_object_unref(value);
-          self->conclude(parsed);
-        },
-        this);
+    quorvane::testing::call_page_script(web_view_, step.script, [this](const json& result, const std::string& failure) {
+      if (!failure.empty()) return fail(steps_[index_].description + ": script failed: " + failure);
+      conclude(result);
+    });
   }
 
   void conclude(const json& result) {

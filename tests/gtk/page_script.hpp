@@ -1,0 +1,46 @@
+#pragma once
+
+// Runs a script in the real web view from a test or benchmark host and hands
+// back what it returned, read as JSON.
+
+#include <webkit/webkit.h>
+
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <utility>
+
+namespace quorvane::testing {
+
+// Called with the script's result (null for undefined) or, when the script
+// threw or could not run, with an empty result and the failure's text.
+using PageScriptDone = std::function<void(const nlohmann::json& result, const std::string& failure)>;
+
+// Runs `body` as the body of an async function in the page's main world.
+inline void call_page_script(WebKitWebView* web_view, const std::string& body, PageScriptDone done) {
+  webkit_web_view_call_async_javascript_function(
+      web_view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+      +[](GObject* source, GAsyncResult* result, gpointer data) {
+        const std::unique_ptr<PageScriptDone> finish(static_cast<PageScriptDone*>(data));
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        if (value == nullptr) {
+          const std::string failure = error ? error->message : "the script failed";
+          g_clear_error(&error);
+          (*finish)(nlohmann::json(), failure);
+          return;
+        }
+        nlohmann::json parsed;
+        if (!jsc_value_is_undefined(value)) {
+          char* text = jsc_value_to_json(value, 0);
+          parsed = text ? nlohmann::json::parse(text) : nlohmann::json();
+          g_free(text);
+        }
+        g_object_unref(value);
+        (*finish)(parsed, "");
+      },
+      new PageScriptDone(std::move(done)));
+}
+
+}  // namespace quorvane::testing
