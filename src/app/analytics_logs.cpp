@@ -1,5 +1,7 @@
 #include "app/analytics_logs.hpp"
 
+#include "app/folder_listing.hpp"
+
 #include <fstream>
 #include <optional>
 #include <system_error>
@@ -18,12 +20,6 @@ std::string ascii_lower(std::string_view text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return lowered;
-}
-
-bool is_regular_file_following_links(const std::filesystem::path& path) {
-  std::error_code error;
-  const auto status = std::filesystem::status(path, error);
-  return !error && std::filesystem::is_regular_file(status);
 }
 
 std::optional<std::string> read_utf8_text(const std::filesystem::path& path) {
@@ -66,13 +62,7 @@ bool is_analytics_file_name(std::string_view name) {
 }
 
 void collect_analytics_from_dir(const std::filesystem::path& folder, std::vector<std::string>& texts) {
-  std::error_code error;
-  std::filesystem::directory_iterator entries(folder, error);
-  if (error) return;
-  for (const std::filesystem::directory_iterator end; entries != end; entries.increment(error)) {
-    if (error) break;  // the listing itself failed; nothing further can be listed
-    const std::filesystem::path path = folder / entries->path().filename();
-    if (!is_regular_file_following_links(path)) continue;
+  for (const std::filesystem::path& path : regular_files_in(folder)) {
     if (!is_analytics_file_name(path.filename().native())) continue;
     if (auto text = read_utf8_text(path)) texts.push_back(std::move(*text));
   }

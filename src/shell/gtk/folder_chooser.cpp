@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <memory>
-#include <system_error>
 
+#include "app/folder_listing.hpp"
 #include "shell/gtk/gobject_ptr.hpp"
 #include "shell/gtk/gtk_parts.hpp"
 
@@ -67,15 +67,7 @@ G_GNUC_END_IGNORE_DEPRECATIONS
 FolderPicker native_folder_picker() { return pick_folder_natively; }
 
 std::vector<std::filesystem::path> folder_files(const std::filesystem::path& folder) {
-  std::vector<std::filesystem::path> files;
-  std::error_code error;
-  std::filesystem::directory_iterator entries(folder, error);
-  if (error) return files;
-  for (const std::filesystem::directory_iterator end; entries != end; entries.increment(error)) {
-    if (error) break;
-    std::error_code status_error;
-    if (std::filesystem::is_regular_file(entries->path(), status_error)) files.push_back(entries->path());
-  }
+  auto files = regular_files_in(folder);
   std::ranges::sort(files, {}, [](const std::filesystem::path& path) { return path.filename().native(); });
   return files;
 }
