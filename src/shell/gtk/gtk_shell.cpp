@@ -15,7 +15,6 @@ struct Session {
   const FolderPicker* folder_picker = nullptr;
   const PageLoadedListener* page_loaded = nullptr;
   ApplicationMenu menu;
-  std::optional<Error> failure;
 };
 
 void on_load_changed(WebKitWebView* web_view, WebKitLoadEvent event, gpointer user_data) {
@@ -36,6 +35,8 @@ void on_activate(GtkApplication* application, gpointer user_data) {
   const std::string application_id(config.identity.application_id);
   install_default_window_icon(application_id.c_str());
 
+  // The default web context lives as long as the process, and a scheme can be
+  // registered with it only once.
   WebKitWebContext* context = webkit_web_context_get_default();
   static bool scheme_registered = false;
   if (!scheme_registered) {
@@ -92,7 +93,6 @@ Result<void> GtkShell::run(const ShellConfig& config) {
   g_signal_connect(application.get(), "startup", G_CALLBACK(on_startup), &session);
   g_signal_connect(application.get(), "activate", G_CALLBACK(on_activate), &session);
   const int status = g_application_run(G_APPLICATION(application.get()), 0, nullptr);
-  if (session.failure) return *session.failure;
   if (status != 0) return Error{"the application ended with status " + std::to_string(status)};
   return {};
 }
