@@ -22,6 +22,7 @@
 
 #include "app/assets.hpp"
 #include "app/startup.hpp"
+#include "page_script.hpp"
 #include "shell/gtk/gtk_shell.hpp"
 
 namespace {
@@ -45,31 +46,13 @@ void settle(double seconds) {
 
 // Runs a script in the page and returns its value as JSON.
 json evaluate(WebKitWebView* web_view, const std::string& script) {
-  struct Outcome {
-    bool done = false;
-    json value;
-  } outcome;
-  webkit_web_view_evaluate_javascript(
-      web_view, script.c_str(), -1, nullptr, nullptr, nullptr,
-      +[](GObject* source, GAsyncResult* result, gpointer data) {
-        auto& out = *static_cast<Outcome*>(data);
-        GError* error = nullptr;
-        if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error)) {
-          if (!jsc_value_is_undefined(value)) {
-            char* text = jsc_value_to_json(value, 0);
-            if (text != nullptr) out.value = json::parse(text);
-            g_free(text);
-          }
-          g_object_unref(value);
-        } else {
-          out.value = json{{"script error", error != nullptr ? error->message : "?"}};
-          g_clear_error(&error);
-        }
-        out.done = true;
-      },
-      &outcome);
-  run_until([&] { return outcome.done; });
-  return outcome.value;
+  std::optional<json> outcome;
+  quorvane::testing::call_page_script(web_view, "return " + script + ";",
+                                      [&outcome](const json& value, const std::string& failure) {
+                                        outcome = failure.empty() ? value : json{{"script error", failure}};
+                                      });
+  run_until([&] { return outcome.has_value(); });
+  return outcome.value_or(json());
 }
 
 std::optional<std::string> clipboard_text(GdkClipboard* clipboard) {
