@@ -16,7 +16,7 @@ import {
   trend,
   views,
 } from './battery-report.js';
-import { paintChart } from './trend-chart.js';
+import { lineIsBroken, paintChart } from './trend-chart.js';
 
 /** @typedef {import('./battery-report.js').Snapshot} Snapshot */
 /** @typedef {import('./battery-report.js').TrendEntry} TrendEntry */
@@ -371,28 +371,6 @@ export function nearestIndex(positions, x) {
 }
 
 /**
- * True when the painted line of `view` would show a gap: between the first
- * and the last entry with a point for a key, an entry lacks one, or a point's
- * context differs from the one before it.
- * @param {ReadonlyArray<TrendEntry>} entries
- * @param {ChartView} view
- */
-export function lineHasGap(entries, view) {
-  return view.keys.some((key) => {
-    const first = entries.findIndex((entry) => entry.points[key] != null);
-    if (first < 0) return false;
-    let last = entries.length - 1;
-    while (entries[last].points[key] == null) last -= 1;
-    for (let index = first + 1; index <= last; index += 1) {
-      const point = entries[index].points[key];
-      const previous = entries[index - 1].points[key];
-      if (point == null || previous == null || point.context !== previous.context) return true;
-    }
-    return false;
-  });
-}
-
-/**
  * The status line's text after a load.
  * @param {number} unreadable
  * @param {number} empty
@@ -606,7 +584,8 @@ function startController(doc) {
       message(chart.status, hasPoints ? '' : 'No dated, comparable readings for this chart.');
     }
     elements.datePicker.hidden = state.data.length === 0;
-    elements.gapAlert.hidden = !lineHasGap(state.data, state.line.view);
+    // The alert shows exactly when the painted line has a gap.
+    elements.gapAlert.hidden = !state.line.view.keys.some((key) => lineIsBroken(state.data, key));
     const view = state.line.view;
     state.line.canvas.setAttribute('aria-label', `${view.title} by log date (${view.unit})`);
     if (state.data.length > 0) inspect();

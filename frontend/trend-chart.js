@@ -129,6 +129,37 @@ function pointValue(entry, key) {
 }
 
 /**
+ * Whether the line of `key` runs on from the entry before `index` to this
+ * one: both have a point, measured alike (the same context). A missing point
+ * or a change of context starts a new piece, so values measured differently
+ * are never joined.
+ * @param {ReadonlyArray<TrendEntry>} data
+ * @param {number} index
+ * @param {string} key
+ * @returns {boolean}
+ */
+export function joinsPrevious(data, index, key) {
+  if (index === 0 || pointValue(data[index], key) === null || pointValue(data[index - 1], key) === null) return false;
+  return data[index].points[key]?.context === data[index - 1].points[key]?.context;
+}
+
+/**
+ * Whether the line of `key` is painted in more than one piece: a gap shows
+ * wherever a point does not join the one before it.
+ * @param {ReadonlyArray<TrendEntry>} data
+ * @param {string} key
+ * @returns {boolean}
+ */
+export function lineIsBroken(data, key) {
+  let pieces = 0;
+  for (let index = 0; index < data.length; index += 1) {
+    if (pointValue(data[index], key) !== null && !joinsPrevious(data, index, key)) pieces += 1;
+    if (pieces > 1) return true;
+  }
+  return false;
+}
+
+/**
  * The design capacity of the last entry that has one, as its largest value.
  * @param {ReadonlyArray<TrendEntry>} data
  * @returns {number | null}
@@ -346,21 +377,13 @@ export function paintChart(canvas, data, view, selected) {
     context.fillStyle = colors.series[series];
     context.lineWidth = 2;
 
-    // One path for the whole series; a missing point or a change of context
-    // starts a new piece, so values measured differently are never joined.
+    // One path for the whole series, in pieces where the line breaks.
     context.beginPath();
-    /** @type {string | null} */
-    let previousContext = null;
     for (let index = 0; index < count; index += 1) {
-      const point = data[index].points?.[key];
-      if (point === null || point === undefined || !Number.isFinite(point.value)) {
-        previousContext = null;
-        continue;
-      }
-      const y = yOf(point.value);
-      if (previousContext !== null && previousContext === point.context) context.lineTo(positions[index], y);
-      else context.moveTo(positions[index], y);
-      previousContext = point.context;
+      const value = pointValue(data[index], key);
+      if (value === null) continue;
+      if (joinsPrevious(data, index, key)) context.lineTo(positions[index], yOf(value));
+      else context.moveTo(positions[index], yOf(value));
     }
     context.stroke();
 
