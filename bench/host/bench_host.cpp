@@ -151,6 +151,24 @@ void folder_load_steps(Driver& driver, int rounds) {
   }
 }
 
+// The host process's resident memory from /proc/self/status, in bytes: the
+// current size (VmRSS) or the peak since it was last reset (VmHWM).
+std::size_t resident_bytes(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(field + ":", 0) == 0) return static_cast<std::size_t>(std::stoull(line.substr(field.size() + 1))) * 1024;
+  }
+  throw std::runtime_error("/proc/self/status has no " + field);
+}
+
+// Starts a new peak: Linux resets VmHWM to the current resident size.
+void reset_peak_memory() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+  if (!clear.flush()) throw std::runtime_error("cannot reset the peak resident size");
+}
+
 // What the host saw of one read_macos_analytics_logs command.
 struct HostTimes {
   double dispatch_ms = 0;  // from the command's arrival to the dispatcher's reply
@@ -174,8 +192,14 @@ void mac_load_steps(Driver& driver, int rounds, const quorvane::AnalyticsFolders
                   for (const auto& text : texts.value()) bytes += text.size();
                   *collected = {{"collect_ms", spent}, {"logs", texts.value().size()}, {"bytes", bytes}};
                 }});
-    driver.add({"", [&host](const json&) { host = HostTimes{}; }});
-    driver.add({"return await window.__quorvaneBench.macLoad();", [round, &host, collected](const json& page) {
+    auto resident_before = std::make_shared<std::size_t>(0);
+    driver.add({"", [&host, resident_before](const json&) {
+                  host = HostTimes{};
+                  reset_peak_memory();
+                  *resident_before = resident_bytes("VmRSS");
+                }});
+    driver.add({"return await window.__quorvaneBench.macLoad();", [round, &host, collected, resident_before](const json& page) {
+                  const std::size_t peak = resident_bytes("VmHWM");
                   if (host.commands != 1) throw std::runtime_error("the load sent " + std::to_string(host.commands) +
                                                                    " read commands, not one");
                   emit({{"kind", "mac-load"},
@@ -183,7 +207,8 @@ void mac_load_steps(Driver& driver, int rounds, const quorvane::AnalyticsFolders
                         {"warmup", round == 0},
                         {"collect", *collected},
                         {"host", {{"dispatch_ms", host.dispatch_ms}, {"send_ms", host.send_ms},
-                                  {"payload_bytes", host.payload_bytes}}},
+                                  {"payload_bytes", host.payload_bytes},
+                                  {"resident_before", *resident_before}, {"resident_peak", peak}}},
                         {"page", page}});
                 }});
   }

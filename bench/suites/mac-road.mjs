@@ -129,6 +129,9 @@ export async function run(context) {
     const host = samples((round) => round.host.dispatch_ms);
     const page = samples((round) => round.page.page);
     const transfer = samples((round) => round.page.total - round.host.dispatch_ms - round.page.page);
+    // What the load adds to the host process at its peak: its peak resident
+    // size during the load over its resident size just before it.
+    const peakGrowth = samples((round) => round.host.resident_peak - round.host.resident_before);
     return [{
       title: `Mac load through the real bridge, ${folder.logs} logs of ${(folder.bytes / folder.logs / MB).toFixed(1)} MB (${(folder.bytes / MB).toFixed(0)} MB), button press to both charts painted (WebKitGTK, Xvfb)`,
       figures: [
@@ -139,9 +142,12 @@ export async function run(context) {
         { kind: 'time', label: '  of which envelope and script value in the host', samples: samples((round) => round.host.send_ms) },
         { kind: 'time', label: '  of which JSON.parse of the reply in the page', samples: samples((round) => round.page.decode) },
         { kind: 'time', label: 'page work: parse, history, both charts painted', samples: page },
+        { kind: 'value', label: 'host memory: peak resident size during the load over the size before it', samples: peakGrowth.map((bytes) => bytes / MB), unit: 'MB' },
+        { kind: 'ratio', label: 'host memory peak growth vs the texts read', samples: peakGrowth.map((bytes) => bytes / folder.bytes), reads: 'of', target: { atMost: 2 } },
       ],
       notes: [
         `reply payload ${(first.host.payload_bytes / MB).toFixed(1)} MB of JSON, ${(first.page.characters / MB).toFixed(1)} M characters with its envelope in the page`,
+        `host resident size before the first counted load ${(first.host.resident_before / MB).toFixed(0)} MB, peak ${(first.host.resident_peak / MB).toFixed(0)} MB`,
         `the page showed ${first.page.dates} dates, status "${first.page.status}"`,
         `folder: ${folder.dir}${folder.generated ? ' (written now)' : ''}`,
         `${engineText()}; load average when this began: ${load}`,
