@@ -1,6 +1,7 @@
 #include <iostream>
 
 #include "app/startup.hpp"
+#include "shell/shell.hpp"
 
 int main() {
   const auto shell = quorvane::shell::make_platform_shell();

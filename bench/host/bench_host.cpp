@@ -37,6 +37,7 @@
 #include "app/analytics_logs.hpp"
 #include "app/commands.hpp"
 #include "app/startup.hpp"
+#include "shell/shell.hpp"
 #include "shell/gtk/gtk_shell.hpp"
 #include "tests/gtk/page_script.hpp"
 
@@ -214,7 +215,7 @@ void mac_load_steps(Driver& driver, int rounds, const quorvane::AnalyticsFolders
   }
 }
 
-quorvane::shell::CommandHandler timed(quorvane::CommandDispatcher dispatcher, HostTimes& host) {
+quorvane::CommandHandler timed(quorvane::CommandDispatcher dispatcher, HostTimes& host) {
   return [dispatcher = std::move(dispatcher), &host](std::string_view name, const quorvane::ReplySender& reply) {
     if (name != "read_macos_analytics_logs") return dispatcher(name, reply);
     ++host.commands;

@@ -14,7 +14,7 @@ constexpr std::size_t quit_position = 7;
 
 }  // namespace
 
-AboutMetadata about_metadata(const shell::AppHandle& app) {
+AboutMetadata about_metadata(const AppHandle& app) {
   return {
       .name = std::string(app.product_name),
       .version = std::string(app.package_version),
@@ -23,7 +23,7 @@ AboutMetadata about_metadata(const shell::AppHandle& app) {
   };
 }
 
-Result<Menu> build_application_menu(MenuFacility& facility, const shell::AppHandle& app) {
+Result<Menu> build_application_menu(MenuFacility& facility, const AppHandle& app) {
   auto standard = facility.standard_menu();
   if (!standard) return standard.error();
   Menu menu = std::move(standard).value();
@@ -66,8 +66,8 @@ Result<Menu> build_application_menu(MenuFacility& facility, const shell::AppHand
   return menu;
 }
 
-shell::MenuBuilder application_menu_builder() {
-  return [](const shell::AppHandle& app) {
+MenuBuilder application_menu_builder() {
+  return [](const AppHandle& app) {
     // Every backend installs the menu from the model, so the model facility
     // serves them all. It needs no name for the program: the builder puts the
     // product's name on every entry that would show one.

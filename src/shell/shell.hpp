@@ -1,55 +1,19 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
-#include <optional>
+#include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
 
-#include "app/assets.hpp"
-#include "app/commands.hpp"
-#include "app/identity.hpp"
-#include "app/menu.hpp"
-#include "app/result.hpp"
-#include "app/window_record.hpp"
+#include "app/hooks.hpp"
 
 namespace quorvane::shell {
 
-// Settings of the application's package that the About panel may show.
-struct PackagingConfig {
-  std::optional<std::string> copyright;
-};
-
-// What every hook is told about the running application.
-struct AppHandle {
-  std::string_view product_name;
-  std::string_view package_version;
-  PackagingConfig packaging;
-  std::span<const std::uint8_t> default_window_icon_png;
-};
-
-// A menu event reported by the shell: the id of the chosen entry.
-struct MenuEvent {
-  std::string id;
-};
-
-using MenuBuilder = std::function<Result<Menu>(const AppHandle&)>;
-using MenuEventListener = std::function<void(const AppHandle&, const MenuEvent&)>;
-using CommandHandler = std::function<bool(std::string_view name, const ReplySender& reply)>;
-
-// Everything the shell needs to open the application, fixed at build time.
-struct ShellConfig {
-  AppIdentity identity;
-  WindowRecord main_window;
-  const AssetTable* assets = nullptr;
-  std::span<const std::uint8_t> default_window_icon_png;
-  PackagingConfig packaging;
-};
-
 // A desktop window shell with an embedded web view. One backend per platform
-// implements it; the core only registers hooks and calls run().
+// implements it; it turns the application's records (window record, menu
+// model, command replies) into native objects.
 class Shell {
  public:
   virtual ~Shell() = default;
@@ -79,3 +43,12 @@ std::span<const std::uint8_t> bridge_script();
 std::string command_not_found_text(std::string_view name);
 
 }  // namespace quorvane::shell
+
+namespace quorvane {
+
+// Start-up: registers the hooks on `shell` and runs it with the product's
+// configuration. Returns the process's exit status: 0 when the run ends
+// normally, 101 after a start-up failure, which is described on `diagnostics`.
+int run_application(shell::Shell& shell, AppHooks hooks, std::ostream& diagnostics);
+
+}  // namespace quorvane

@@ -16,7 +16,7 @@ namespace {
 using enum MenuRole;
 
 // The application as the shell describes it to the menu hook.
-shell::AppHandle quorvane_app(std::optional<std::string> copyright = std::nullopt) {
+AppHandle quorvane_app(std::optional<std::string> copyright = std::nullopt) {
   return {
       .product_name = "Quorvane",
       .package_version = "0.1.0",

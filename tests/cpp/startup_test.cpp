@@ -1,8 +1,10 @@
-#include "app/startup.hpp"
+#include "shell/shell.hpp"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
+
+#include "app/startup.hpp"
 
 namespace quorvane {
 namespace {
@@ -11,7 +13,7 @@ namespace {
 // real shell does, before its event loop.
 class RecordingShell : public shell::Shell {
  public:
-  Result<void> run(const shell::ShellConfig& config) override {
+  Result<void> run(const ShellConfig& config) override {
     ++runs;
     seen_config = config;
     hooks_registered = menu_builder_ && menu_event_listener_ && command_handler_;
@@ -25,7 +27,7 @@ class RecordingShell : public shell::Shell {
 
   int runs = 0;
   bool hooks_registered = false;
-  std::optional<shell::ShellConfig> seen_config;
+  std::optional<ShellConfig> seen_config;
 };
 
 TEST(Startup, RegistersTheHooksAndRunsTheShellWithTheProductConfig) {
@@ -63,7 +65,7 @@ TEST(Startup, AFailingMenuBuilderEndsWithTheDiagnosticAndStatus101) {
   RecordingShell shell;
   std::ostringstream diagnostics;
   auto hooks = product_hooks();
-  hooks.build_menu = [](const shell::AppHandle&) -> Result<Menu> { return Error{"the menu could not be built"}; };
+  hooks.build_menu = [](const AppHandle&) -> Result<Menu> { return Error{"the menu could not be built"}; };
   EXPECT_EQ(run_application(shell, std::move(hooks), diagnostics), 101);
   EXPECT_EQ(diagnostics.str(), "error while running Quorvane: the menu could not be built\n");
 }

@@ -22,6 +22,7 @@
 
 #include "app/assets.hpp"
 #include "app/startup.hpp"
+#include "shell/shell.hpp"
 #include "page_script.hpp"
 #include "shell/gtk/gtk_shell.hpp"
 

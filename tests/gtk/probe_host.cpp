@@ -22,7 +22,9 @@
 
 #include "../cpp/temp_folder.hpp"
 #include "page_script.hpp"
+#include "app/commands.hpp"
 #include "app/startup.hpp"
+#include "shell/shell.hpp"
 #include "shell/gtk/gtk_shell.hpp"
 
 namespace {
@@ -103,7 +105,7 @@ struct CommandLog {
   std::vector<std::string> names;
 };
 
-quorvane::shell::CommandHandler recording(quorvane::CommandDispatcher dispatcher, CommandLog& log) {
+quorvane::CommandHandler recording(quorvane::CommandDispatcher dispatcher, CommandLog& log) {
   return [dispatcher = std::move(dispatcher), &log](std::string_view name, const quorvane::ReplySender& reply) {
     log.names.emplace_back(name);
     return dispatcher(name, reply);
@@ -339,7 +341,7 @@ int main(int argc, char** argv) {
 
   if (scenario == "failing-menu") {
     auto hooks = quorvane::product_hooks();
-    hooks.build_menu = [](const quorvane::shell::AppHandle&) -> quorvane::Result<quorvane::Menu> {
+    hooks.build_menu = [](const quorvane::AppHandle&) -> quorvane::Result<quorvane::Menu> {
       return quorvane::Error{"the menu facility refused to build the standard menu"};
     };
     return quorvane::run_application(shell, std::move(hooks), std::cerr);

@@ -82,7 +82,7 @@ Result<void> GtkShell::run(const ShellConfig& config) {
     session.menu.menu = std::move(menu).value();
   }
   session.menu.on_item_chosen = [this, &handle](const std::string& id) {
-    if (menu_event_listener_) menu_event_listener_(handle, shell::MenuEvent{id});
+    if (menu_event_listener_) menu_event_listener_(handle, MenuEvent{id});
   };
 
   const std::string application_id(config.identity.application_id);

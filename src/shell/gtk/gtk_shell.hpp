@@ -11,10 +11,7 @@
 
 namespace quorvane::gtk {
 
-using shell::AppHandle;
-using shell::CommandHandler;
 using shell::Shell;
-using shell::ShellConfig;
 
 // The scheme and host the page is served under: quorvane://app/index.html.
 inline constexpr const char* app_scheme = "quorvane";
