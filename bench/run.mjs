@@ -55,6 +55,13 @@ const suites = [
     run: async (context) => (await import('./suites/parser.mjs')).run(context),
   },
   {
+    key: 'scaling',
+    title: 'Analysis of one log of n and 4n distinct records',
+    inSmoke: true,
+    unavailable: async () => null,
+    run: async (context) => (await import('./suites/scaling.mjs')).run(context),
+  },
+  {
     key: 'chart',
     title: 'Repaint of both charts with a year of entries (headless Chromium)',
     unavailable: async () => (await import('./suites/chart-repaint.mjs')).unavailable(),

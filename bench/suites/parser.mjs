@@ -40,7 +40,7 @@ export function countRecordName(text) {
  * time; the function then comes from a fresh context.
  * @returns {() => void}
  */
-function collector() {
+export function collector() {
   try {
     setFlagsFromString('--expose-gc');
     const gc = runInNewContext('gc');
