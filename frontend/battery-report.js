@@ -346,44 +346,87 @@ function member(object, name) {
 }
 
 /**
- * The context key of one record for one member: how the value was measured.
- * Records that aggregate differently give different keys.
+ * The members of a record that say how its values were measured: its
+ * aggregation period, its number of aggregated days and its message's bin,
+ * each null when absent.
  * @param {JsonObject} record
  * @param {JsonObject} message
- * @param {string} field
- * @returns {string}
+ * @returns {[JsonValue, JsonValue, JsonValue]}
  */
-function contextKey(record, message, field) {
-  return compactJson([
-    field,
+function contextMembers(record, message) {
+  return [
     member(record, 'aggregationPeriod') ?? null,
     member(record, 'numDaysAggregated') ?? null,
     member(message, 'bin') ?? null,
-  ]);
+  ];
 }
 
 /**
- * The value a record gives for a member. A `last_value_` member, when the
- * message has one, is the daily figure and decides alone, even when it holds
- * null; the plain member counts only without it.
- * @param {JsonObject} message
+ * The context key of one record for one member: how the value was measured.
+ * Records that aggregate differently give different keys.
  * @param {string} field
- * @returns {JsonValue | undefined}
+ * @param {[JsonValue, JsonValue, JsonValue]} measured the record's `contextMembers`
+ * @returns {string}
  */
-function recordValue(message, field) {
-  const lastValueName = 'last_value_' + field;
-  return hasOwn.call(message, lastValueName) ? message[lastValueName] : member(message, field);
+function contextKey(field, measured) {
+  return compactJson([field, ...measured]);
 }
 
 /**
- * The `message` object of a record, when it is one.
- * @param {unknown} record
- * @returns {{record: JsonObject, message: JsonObject} | null}
+ * Whether a record's context members are the very same values as those of
+ * another record, which makes their keys equal without writing them out.
+ * @param {JsonObject} record
+ * @param {JsonObject} message
+ * @param {[JsonValue, JsonValue, JsonValue]} measured the other record's `contextMembers`
+ * @returns {boolean}
  */
-function recordParts(record) {
+function measuredAlike(record, message, measured) {
+  return (member(record, 'aggregationPeriod') ?? null) === measured[0]
+    && (member(record, 'numDaysAggregated') ?? null) === measured[1]
+    && (member(message, 'bin') ?? null) === measured[2];
+}
+
+/**
+ * Reads the value a record's message gives for a member. A `last_value_`
+ * member, when the message has one, is the daily figure and decides alone,
+ * even when it holds null; the plain member counts only without it. The
+ * prefixed name is put together once per member, not once per record.
+ * @param {string} field
+ * @returns {(message: JsonObject) => JsonValue | undefined}
+ */
+function valueReader(field) {
+  const lastValueName = 'last_value_' + field;
+  return (message) => (hasOwn.call(message, lastValueName) ? message[lastValueName] : member(message, field));
+}
+
+/**
+ * The `message` object of a record, when the record is an object and has one.
+ * @param {unknown} record
+ * @returns {JsonObject | null}
+ */
+function recordMessage(record) {
   if (!isObject(record)) return null;
   const message = member(record, 'message');
-  return isObject(message) ? { record, message } : null;
+  return isObject(message) ? message : null;
+}
+
+/**
+ * Appends a value to a list of distinct values unless an equal one is there
+ * already; `seen` holds the same values for a look-up whose cost does not grow
+ * with the list, so a log of many different values stays linear. A `Set`
+ * compares as `Array.prototype.includes` does: 0 and -0 are the same value,
+ * and NaN is the same as NaN. The list keeps each value as it first came (a
+ * -0 that comes first stays -0), which a `Set`'s own contents would not: it
+ * holds every zero as 0.
+ * @template T
+ * @param {T[]} list
+ * @param {Set<T>} seen
+ * @param {T} value
+ */
+function keepFirst(list, seen, value) {
+  if (seen.has(value)) return;
+  seen.add(value);
+  list.push(value);
 }
 
 /**
@@ -394,21 +437,29 @@ function recordParts(record) {
  * @returns {Reading | null}
  */
 export function reading(records, field) {
+  const recordValue = valueReader(field);
   /** @type {number[]} */
   const values = [];
+  /** @type {Set<number>} */
+  const seen = new Set();
   /** @type {string | null | undefined} */
   let context;
-  for (const entry of records) {
-    const parts = recordParts(entry);
-    if (parts === null) continue;
-    const value = recordValue(parts.message, field);
+  /** @type {[JsonValue, JsonValue, JsonValue]} */
+  let firstMeasured = [null, null, null];
+  for (const record of records) {
+    const message = recordMessage(record);
+    if (message === null) continue;
+    const value = recordValue(message);
     if (typeof value !== 'number' || !Number.isFinite(value)) continue;
-    const stored = value === 0 ? 0 : value;
-    if (!values.includes(stored)) values.push(stored);
-    if (context !== null) {
-      const key = contextKey(parts.record, parts.message, field);
-      if (context === undefined) context = key;
-      else if (context !== key) context = null;
+    // Negative zero counts as zero and is stored as zero.
+    keepFirst(values, seen, value === 0 ? 0 : value);
+    if (context === undefined) {
+      firstMeasured = contextMembers(record, message);
+      context = contextKey(field, firstMeasured);
+    } else if (context !== null && !measuredAlike(record, message, firstMeasured)) {
+      // The records of one log nearly always share these members; only one
+      // that does not has its key written out and compared.
+      if (contextKey(field, contextMembers(record, message)) !== context) context = null;
     }
   }
   if (values.length === 0) return null;
@@ -424,12 +475,13 @@ export function reading(records, field) {
  * @returns {BooleanReading | null}
  */
 export function booleanReading(records, field) {
+  const recordValue = valueReader(field);
   let sawFalse = false;
   let sawTrue = false;
-  for (const entry of records) {
-    const parts = recordParts(entry);
-    if (parts === null) continue;
-    const value = recordValue(parts.message, field);
+  for (const record of records) {
+    const message = recordMessage(record);
+    if (message === null) continue;
+    const value = recordValue(message);
     if (value === false) sawFalse = true;
     else if (value === true) sawTrue = true;
   }
@@ -484,13 +536,15 @@ const placeholderDeviceId = /^(?:0+(?:-0+)*|unknown|null|redacted|unavailable)$/
 function deviceIdentifiers(records) {
   /** @type {string[]} */
   const identifiers = [];
+  /** @type {Set<string>} */
+  const seen = new Set();
   for (const record of records) {
     if (!isObject(record)) continue;
     const value = member(record, 'deviceId');
     if (typeof value !== 'string') continue;
     const identifier = trimText(value);
     if (identifier === '' || placeholderDeviceId.test(identifier)) continue;
-    if (!identifiers.includes(identifier)) identifiers.push(identifier);
+    keepFirst(identifiers, seen, identifier);
   }
   return identifiers;
 }
@@ -594,11 +648,11 @@ export function snapshot(parsed) {
 function mergeReadings(found) {
   /** @type {Array<number | boolean>} */
   const values = [];
+  /** @type {Set<number | boolean>} */
+  const seen = new Set();
   for (const entry of found) {
     if (entry === null || entry === undefined) continue;
-    for (const value of entry.values) {
-      if (!values.includes(value)) values.push(value);
-    }
+    for (const value of entry.values) keepFirst(values, seen, value);
   }
   if (values.length === 0) return null;
   values.sort((a, b) => Number(a) - Number(b));

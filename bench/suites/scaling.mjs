@@ -8,7 +8,7 @@
 
 import { parseLog } from '../../frontend/log-parser.js';
 import { folderHistory, metrics, snapshot, trend } from '../../frontend/battery-report.js';
-import { batteryRecord, lines, seededRandom } from '../../tests/js/fixtures/analytics-log.js';
+import { batteryRecord, seededRandom } from '../../tests/js/fixtures/analytics-log.js';
 import { median, ratios } from '../report.mjs';
 import { collector } from './parser.mjs';
 
@@ -49,11 +49,13 @@ export function distinctLogText(count) {
     NominalChargeCapacity: 3100 + rank,
     QmaxCell0: 3200 + rank,
   }, { deviceId: `d${rank.toString(16).padStart(39, '0')}`, uuid: `${index.toString(16)}_3` }));
-  return lines(
+  // Joined here rather than spread into the fixture's `lines`, which would
+  // pass every record as an argument and run out of stack on a large log.
+  return [
     { bug_type: '211', timestamp: '2025-03-01 10:14:09.00 +0100', os_version: 'iPhone OS 18.3 (22D63)' },
     { _marker: '<metadata>', productSku: 'LZ/A', version: '2.4' },
     ...records,
-  ) + '\n';
+  ].map((value) => JSON.stringify(value)).join('\n') + '\n';
 }
 
 const metricKeys = Object.keys(metrics);
