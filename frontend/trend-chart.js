@@ -46,6 +46,38 @@ const stepChoices = [1, 2, 2.5, 5, 10];
 const maxTicks = 1000;
 
 /**
+ * Ten raised to a whole number, as the double nearest to it. `10 ** exponent`
+ * is not that in every engine: V8 misses it for exponents such as -4, -5, -17
+ * and from 26 upwards, JavaScriptCore for many from 33 upwards, so the same
+ * history would get another step or other label digits in the app than in a
+ * browser. Reading the text "1e<exponent>" as a number is rounded correctly
+ * everywhere. This can go once every engine the page runs in gives the nearest
+ * double for `10 ** exponent`.
+ * @param {number} exponent
+ * @returns {number}
+ */
+export function powerOfTen(exponent) {
+  return Number.isInteger(exponent) ? Number(`1e${exponent}`) : 10 ** exponent;
+}
+
+/**
+ * The whole part of the decimal logarithm of a positive value: the exponent of
+ * the largest power of ten (as `powerOfTen` gives it) that is not above the
+ * value. `Math.log10` may come out a hair on either side of a whole number for
+ * values close to a power of ten, and not alike in every engine, so its guess
+ * is settled by comparing with the powers themselves.
+ * @param {number} value
+ * @returns {number}
+ */
+export function decade(value) {
+  const guess = Math.floor(Math.log10(value));
+  if (!Number.isFinite(guess)) return guess;
+  if (powerOfTen(guess) > value) return guess - 1;
+  if (powerOfTen(guess + 1) <= value) return guess + 1;
+  return guess;
+}
+
+/**
  * Works out the value axis for a set of values.
  * @param {ReadonlyArray<number>} values at least one finite number
  * @param {Pick<ChartView, 'unit' | 'bars'>} view
@@ -75,7 +107,7 @@ export function scale(values, view) {
   }
 
   const target = (high - low) / 4;
-  const magnitude = 10 ** Math.floor(Math.log10(target));
+  const magnitude = powerOfTen(decade(target));
   const ratio = target / magnitude;
   let step = (stepChoices.find((choice) => choice >= ratio) ?? 10) * magnitude;
   if (integer) step = Math.max(1, step);
@@ -83,7 +115,8 @@ export function scale(values, view) {
     bottom: Math.floor(low / step) * step,
     top: Math.ceil(high / step) * step,
     step,
-    digits: Math.max(0, Math.ceil(-Math.log10(step)) + 1),
+    // ⌈−log10(step)⌉ + 1, with the whole part of the logarithm settled as for the magnitude.
+    digits: Math.max(0, 1 - decade(step)),
   };
 }
 
