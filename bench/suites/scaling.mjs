@@ -17,7 +17,11 @@ import { collector } from './parser.mjs';
 /** The stages of the chain, in order. */
 const stages = /** @type {const} */ (['parse', 'snapshot', 'history', 'trend']);
 
-/** @typedef {Record<typeof stages[number], number>} StageTimes */
+/**
+ * The wall-clock time of each stage, and the processor time of the whole
+ * chain, in milliseconds.
+ * @typedef {Record<typeof stages[number], number> & {processor: number}} StageTimes
+ */
 
 /**
  * A log of `count` battery records in which no two records share a value of
@@ -68,6 +72,7 @@ const metricKeys = Object.keys(metrics);
  * @returns {StageTimes}
  */
 function runChain(text, count) {
+  const processorAtStart = process.cpuUsage();
   const started = performance.now();
   const parsed = parseLog(text);
   const parsedAt = performance.now();
@@ -77,6 +82,7 @@ function runChain(text, count) {
   const historyAt = performance.now();
   const entries = trend(history.logs, metricKeys);
   const trendAt = performance.now();
+  const processor = process.cpuUsage(processorAtStart);
 
   const kept = [
     parsed.records.length,
@@ -94,6 +100,7 @@ function runChain(text, count) {
     snapshot: snapshotAt - parsedAt,
     history: historyAt - snapshotAt,
     trend: trendAt - historyAt,
+    processor: (processor.user + processor.system) / 1000,
   };
 }
 
@@ -131,6 +138,7 @@ export async function run(context) {
   }
 
   const totals = measured.map((rounds) => rounds.map(total));
+  const processor = measured.map((rounds) => rounds.map((times) => times.processor));
   const count = (/** @type {number} */ value) => value.toLocaleString('en-US');
   const stageRatios = stages.map((stage) => {
     const ratio = median(ratios(measured[1].map((times) => times[stage]), measured[0].map((times) => times[stage])));
@@ -142,10 +150,12 @@ export async function run(context) {
       { kind: 'time', label: `n = ${count(sizes[0])} records`, samples: totals[0], bytes: bytes[0] },
       { kind: 'time', label: `4n = ${count(sizes[1])} records`, samples: totals[1], bytes: bytes[1] },
       { kind: 'ratio', label: '4n vs n', samples: ratios(totals[1], totals[0]), reads: 'slower', target: { atMost: 6 } },
+      { kind: 'ratio', label: '4n vs n, processor time', samples: ratios(processor[1], processor[0]), reads: 'slower', target: { atMost: 6 } },
     ],
     notes: [
       `per stage, 4n vs n (medians of per-round ratios): ${stageRatios.join(', ')}`,
       'records, values and identifiers all came out of the chain complete',
+      'processor time is the whole process\'s (user and system, the collector\'s threads included); on a loaded machine it is the steadier of the two ratios',
     ],
   }];
 }
