@@ -47,8 +47,8 @@ const maxTicks = 1000;
 
 /**
  * Ten raised to a whole number, as the double nearest to it. `10 ** exponent`
- * is not that in every engine: V8 misses it for exponents such as -4, -5, -17
- * and from 26 upwards, JavaScriptCore for many from 33 upwards, so the same
+ * is not that in every engine: V8 misses it for exponents such as -17, -5, -4,
+ * 26 and many above, JavaScriptCore for many from 33 upwards, so the same
  * history would get another step or other label digits in the app than in a
  * browser. Reading the text "1e<exponent>" as a number is rounded correctly
  * everywhere. This can go once every engine the page runs in gives the nearest

@@ -1,6 +1,6 @@
 // The value axis takes its step from a power of ten, and that power must be
 // the double nearest to 10^n in every engine: `10 ** n` is not (V8 misses it
-// for exponents such as -4, -5, -17 and from 26 upwards, JavaScriptCore for
+// for exponents such as -17, -5, -4, 26 and many above, JavaScriptCore for
 // many from 33 upwards), which gave the app and the browser different steps
 // and label digits for the same history.
 
