@@ -51,7 +51,8 @@ const maxTicks = 1000;
  * 26 and many above, JavaScriptCore for many from 33 upwards, so the same
  * history would get another step or other label digits in the app than in a
  * browser. Reading the text "1e<exponent>" as a number is rounded correctly
- * everywhere. This can go once every engine the page runs in gives the nearest
+ * everywhere: the language requires the nearest double for a decimal of so
+ * few digits. This can go once every engine the page runs in gives the nearest
  * double for `10 ** exponent`.
  * @param {number} exponent
  * @returns {number}
