@@ -430,6 +430,60 @@ function keepFirst(list, seen, value) {
 }
 
 /**
+ * The order of reading values: by number, so false before true.
+ * @param {number | boolean} a
+ * @param {number | boolean} b
+ * @returns {number}
+ */
+function byNumber(a, b) {
+  return Number(a) - Number(b);
+}
+
+/**
+ * The values of a list each once, ascending (false before true). "Once" is
+ * as `Array.prototype.includes` sees it: 0 and -0 are one value, 0 and false
+ * two; of one value the first in the list is kept, so a -0 met before a 0
+ * stays -0.
+ *
+ * The list is sorted first and repeats are then dropped among neighbours:
+ * the sort is stable, so values that compare equal keep their list order and
+ * the first of them comes first. This walks memory in order, where a set of
+ * everything seen jumps about it and slows down once a long reading no longer
+ * fits in the processor's cache. A value that is not a number to the
+ * comparison (NaN, never read from a log) leaves the sort's order to the
+ * engine; such a list is first rid of its repeats in list order and then
+ * sorted, as it always was, so that it comes out as before in each engine.
+ * @param {ReadonlyArray<number | boolean>} values
+ * @returns {Array<number | boolean>}
+ */
+function ascendingDistinct(values) {
+  if (values.some((value) => Number.isNaN(Number(value)))) {
+    /** @type {Array<number | boolean>} */
+    const distinct = [];
+    const seen = new Set();
+    for (const value of values) keepFirst(distinct, seen, value);
+    return distinct.sort(byNumber);
+  }
+  const sorted = values.slice().sort(byNumber);
+  /** @type {Array<number | boolean>} */
+  const distinct = [];
+  // Where the run of values equal to the last one kept begins in `distinct`.
+  let run = 0;
+  for (const value of sorted) {
+    if (distinct.length > run && Number(distinct[run]) === Number(value)) {
+      // One run holds at most a number and a boolean (0 and false, 1 and true).
+      let kept = false;
+      for (let index = run; index < distinct.length && !kept; index += 1) kept = distinct[index] === value;
+      if (!kept) distinct.push(value);
+    } else {
+      run = distinct.length;
+      distinct.push(value);
+    }
+  }
+  return distinct;
+}
+
+/**
  * The distinct finite values of a member over the records, ascending, with
  * their shared context key (null when the records disagree on it).
  * @param {ReadonlyArray<AnalyticsRecord>} records
@@ -440,8 +494,6 @@ export function reading(records, field) {
   const recordValue = valueReader(field);
   /** @type {number[]} */
   const values = [];
-  /** @type {Set<number>} */
-  const seen = new Set();
   /** @type {string | null | undefined} */
   let context;
   /** @type {[JsonValue, JsonValue, JsonValue]} */
@@ -452,7 +504,7 @@ export function reading(records, field) {
     const value = recordValue(message);
     if (typeof value !== 'number' || !Number.isFinite(value)) continue;
     // Negative zero counts as zero and is stored as zero.
-    keepFirst(values, seen, value === 0 ? 0 : value);
+    values.push(value === 0 ? 0 : value);
     if (context === undefined) {
       firstMeasured = contextMembers(record, message);
       context = contextKey(field, firstMeasured);
@@ -463,8 +515,7 @@ export function reading(records, field) {
     }
   }
   if (values.length === 0) return null;
-  values.sort((a, b) => a - b);
-  return { values, context: context ?? null };
+  return { values: /** @type {number[]} */ (ascendingDistinct(values)), context: context ?? null };
 }
 
 /**
@@ -648,15 +699,12 @@ export function snapshot(parsed) {
 function mergeReadings(found) {
   /** @type {Array<number | boolean>} */
   const values = [];
-  /** @type {Set<number | boolean>} */
-  const seen = new Set();
   for (const entry of found) {
     if (entry === null || entry === undefined) continue;
-    for (const value of entry.values) keepFirst(values, seen, value);
+    for (const value of entry.values) values.push(value);
   }
   if (values.length === 0) return null;
-  values.sort((a, b) => Number(a) - Number(b));
-  return { values };
+  return { values: ascendingDistinct(values) };
 }
 
 /**
