@@ -1,9 +1,10 @@
 // Readings, merged readings and the device identifiers keep each value once,
-// first occurrence first. They look values up in a set beside the list; these
-// tests hold the results to those of the plain search through the list that
-// the app used before, where duplicates, -0, 0 and NaN meet: 0 and -0 are the
-// same value, NaN is the same as NaN, a reading stores every zero as 0, and a
-// merged list keeps a value as it first came.
+// first occurrence first. Readings and merges sort and then drop repeats
+// among neighbours, identifiers are looked up in a set; these tests hold the
+// results to those of a plain search through the list of values already
+// kept, where duplicates, -0, 0 and NaN meet: 0 and -0 are the same value,
+// NaN is the same as NaN, 0 and false are two values, a reading stores every
+// zero as 0, and a merged list keeps a value as it first came.
 
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
