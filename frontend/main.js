@@ -371,6 +371,18 @@ export function nearestIndex(positions, x) {
 }
 
 /**
+ * How many columns a laid-out grid has, from its computed
+ * `grid-template-columns` (one length per track, collapsed tracks included);
+ * null while the grid is not laid out, when the value is not a track list.
+ * @param {string} template
+ * @returns {number | null}
+ */
+export function gridColumnCount(template) {
+  const tracks = template.trim().split(/\s+/);
+  return tracks.every((track) => /^\d+(\.\d+)?px$/.test(track)) ? tracks.length : null;
+}
+
+/**
  * The status line's text after a load.
  * @param {number} unreadable
  * @param {number} empty
@@ -763,6 +775,16 @@ function startController(doc) {
   }
   const resizes = new ResizeObserver(() => redraw());
   for (const chart of charts()) resizes.observe(chart.canvas);
+  // A reading list's column count depends on its width alone; the stylesheet
+  // hangs the tooltips of the last column from their card's right edge.
+  const gridWidths = new ResizeObserver((entries) => {
+    for (const { target } of entries) {
+      const list = /** @type {HTMLElement} */ (target);
+      const columns = gridColumnCount(getComputedStyle(list).gridTemplateColumns);
+      if (columns !== null && list.dataset.columns !== String(columns)) list.dataset.columns = String(columns);
+    }
+  });
+  for (const list of [elements.readings, elements.averageReadings, elements.insightReadings]) gridWidths.observe(list);
   elements.openHelp.addEventListener('click', () => showHelp(elements.helpView.hidden));
   doc.defaultView?.matchMedia('(prefers-color-scheme: dark)').addEventListener('change', redraw);
 }

@@ -31,8 +31,32 @@
       throw typeof failure === 'string' ? failure : String(failure?.message ?? failure);
     });
 
+  // The file input whose click last opened a file chooser: the host answers
+  // choosers natively and may have to report a choice back to it.
+  /** @type {HTMLInputElement | null} */
+  let chooser = null;
+  globalThis.addEventListener('click', (event) => {
+    const target = event.target;
+    if (target instanceof HTMLInputElement && target.type === 'file') chooser = target;
+  }, true);
+
+  /**
+   * Called by the host when the user chose a folder in which nothing could be
+   * offered to the page (the engine would report an empty choice as a
+   * dismissed dialog): the input reports a choice of no files, as a browser
+   * does for an empty folder.
+   */
+  const folderChosenWithoutFiles = () => {
+    const input = chooser;
+    chooser = null;
+    if (!input || !input.isConnected) return;
+    input.value = '';
+    input.dispatchEvent(new Event('input', { bubbles: true, composed: true }));
+    input.dispatchEvent(new Event('change', { bubbles: true }));
+  };
+
   Object.defineProperty(globalThis, '__QUORVANE_INTERNALS__', {
-    value: Object.freeze({ invoke }),
+    value: Object.freeze({ invoke, folderChosenWithoutFiles }),
     enumerable: false,
     configurable: false,
     writable: false,

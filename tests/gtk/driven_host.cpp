@@ -1,0 +1,159 @@
+// The real application for the real-engine suite (tests/real/): the product's
+// own start-up (shell, hooks, native folder dialog), plus a line channel on
+// the standard streams through which a test looks into the page and the
+// window. Input reaches the window only as real X events, sent by the test
+// with xdotool; this host never clicks or types.
+//
+//   driven_host
+//
+// Once the page has loaded it prints {"ready":true}. Then each line on the
+// standard input is one request, and each answer is one line on the standard
+// output:
+//
+//   {"id":1,"op":"eval","body":"return 1 + 1;"}   -> {"id":1,"ok":true,"value":2}
+//       runs the body of an async function in the page
+//   {"id":2,"op":"frame"}
+//       -> the X window of the main window and where the web view's top left
+//          corner lies in it: {"xid":…,"x":…,"y":…,"width":…,"height":…}
+//   {"id":3,"op":"snapshot","path":"/tmp/shot.png"}
+//       saves what the web view shows as a PNG
+//   {"id":4,"op":"quit"}
+//
+// A request that fails answers {"id":…,"ok":false,"error":"…"}. The host ends
+// when its window closes, on "quit", or when its standard input closes.
+
+#include <gdk/x11/gdkx.h>
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
+
+#include <iostream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "app/startup.hpp"
+#include "page_script.hpp"
+#include "shell/gtk/gtk_shell.hpp"
+
+namespace {
+
+using nlohmann::json;
+
+struct Host {
+  GtkWindow* window = nullptr;
+  WebKitWebView* web_view = nullptr;
+};
+
+void answer(const json& id, bool ok, const json& value) {
+  json line{{"id", id}, {"ok", ok}};
+  line[ok ? "value" : "error"] = value;
+  std::cout << line.dump() << '\n';
+  std::cout.flush();
+}
+
+json frame_of(const Host& host) {
+  GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(host.window));
+  double surface_x = 0;
+  double surface_y = 0;
+  // A client-side frame puts the window widget inside its surface, offset by
+  // its shadow; the X window is the surface.
+  gtk_native_get_surface_transform(GTK_NATIVE(host.window), &surface_x, &surface_y);
+  double x = 0;
+  double y = 0;
+  gtk_widget_translate_coordinates(GTK_WIDGET(host.web_view), GTK_WIDGET(host.window), 0, 0, &x, &y);
+  return {{"xid", GDK_IS_X11_SURFACE(surface) ? gdk_x11_surface_get_xid(surface) : 0},
+          {"x", surface_x + x},
+          {"y", surface_y + y},
+          {"width", gtk_widget_get_width(GTK_WIDGET(host.web_view))},
+          {"height", gtk_widget_get_height(GTK_WIDGET(host.web_view))}};
+}
+
+void snapshot(const Host& host, const json& id, const std::string& path) {
+  struct Pending {
+    json id;
+    std::string path;
+  };
+  webkit_web_view_get_snapshot(
+      host.web_view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+      +[](GObject* source, GAsyncResult* result, gpointer data) {
+        const std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
+        GError* error = nullptr;
+        GdkTexture* texture = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        if (texture == nullptr) {
+          answer(pending->id, false, error ? error->message : "no snapshot");
+          g_clear_error(&error);
+          return;
+        }
+        const bool saved = gdk_texture_save_to_png(texture, pending->path.c_str());
+        g_object_unref(texture);
+        answer(pending->id, saved, saved ? json(pending->path) : json("could not write " + pending->path));
+      },
+      new Pending{id, path});
+}
+
+void handle(Host& host, const std::string& line) {
+  json request;
+  try {
+    request = json::parse(line);
+  } catch (const json::exception& error) {
+    answer(nullptr, false, std::string("not JSON: ") + error.what());
+    return;
+  }
+  const json id = request.value("id", json());
+  const std::string op = request.value("op", "");
+  if (op == "eval") {
+    quorvane::testing::call_page_script(host.web_view, request.value("body", ""),
+                                        [id](const json& result, const std::string& failure) {
+                                          if (failure.empty()) answer(id, true, result);
+                                          else answer(id, false, failure);
+                                        });
+  } else if (op == "frame") {
+    answer(id, true, frame_of(host));
+  } else if (op == "snapshot") {
+    snapshot(host, id, request.value("path", ""));
+  } else if (op == "quit") {
+    answer(id, true, true);
+    g_application_quit(g_application_get_default());
+  } else {
+    answer(id, false, "unknown op " + op);
+  }
+}
+
+gboolean on_input(GIOChannel* channel, GIOCondition condition, gpointer data) {
+  auto& host = *static_cast<Host*>(data);
+  if ((condition & G_IO_IN) != 0) {
+    gchar* text = nullptr;
+    gsize length = 0;
+    const GIOStatus status = g_io_channel_read_line(channel, &text, &length, nullptr, nullptr);
+    if (status == G_IO_STATUS_NORMAL && text != nullptr) {
+      std::string line(text, length);
+      g_free(text);
+      while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+      if (!line.empty()) handle(host, line);
+      return G_SOURCE_CONTINUE;
+    }
+    g_free(text);
+    if (status == G_IO_STATUS_AGAIN) return G_SOURCE_CONTINUE;
+  }
+  // The test went away: so does the application.
+  g_application_quit(g_application_get_default());
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+int main() {
+  quorvane::gtk::GtkShell shell;
+  Host host;
+  shell.on_page_loaded([&host](GtkWindow* window, WebKitWebView* web_view) {
+    if (host.web_view != nullptr) return;
+    host.window = window;
+    host.web_view = web_view;
+    GIOChannel* channel = g_io_channel_unix_new(0);
+    g_io_add_watch(channel, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), on_input, &host);
+    g_io_channel_unref(channel);
+    std::cout << json{{"ready", true}}.dump() << '\n';
+    std::cout.flush();
+  });
+  return quorvane::run_application(shell, quorvane::product_hooks(), std::cerr);
+}
