@@ -746,9 +746,14 @@ function startController(doc) {
    */
   const pickDate = (chart, event) => {
     if (!chart.positions || chart.positions.length === 0) return;
-    const x = event.clientX - chart.canvas.getBoundingClientRect().left;
-    elements.chartDate.selectedIndex = nearestIndex(chart.positions, x);
+    const box = chart.canvas.getBoundingClientRect();
+    elements.chartDate.selectedIndex = nearestIndex(chart.positions, event.clientX - box.left);
     inspect();
+    // The lists above the chart may change length with the date. Keep the
+    // clicked chart where it was on screen: WebKit does not anchor scrolling
+    // to what the user looks at, as Chromium does.
+    const moved = chart.canvas.getBoundingClientRect().top - box.top;
+    if (moved !== 0) doc.defaultView?.scrollBy(0, moved);
   };
 
   // Start-up, in this order.

@@ -7,196 +7,14 @@ import assert from 'node:assert/strict';
 import { useHarness } from './harness.js';
 import {
   NO_CHART, SAMPLES,
-  chooseFolder, dayLog, emptyText, loadMac, readDashboard, tempFolders,
+  chooseFolder, dayLog, loadMac, readDashboard, tempFolders,
   useController,
 } from './fixtures/controller-page.js';
+import { ALL_TOOLTIPS, AVERAGES, BY_DATE, SAMPLE_DASHBOARDS, WEEK, date } from './fixtures/dashboard-expectations.js';
 
 const harness = useHarness();
 const folders = tempFolders();
 const session = useController(harness);
-
-/** The tooltip of each metric key, as the user reads it. */
-const TOOLTIPS = {
-  health: 'Apple\u2019s reported maximum battery capacity relative to its reference capacity. Can exceed 100% on newer batteries.',
-  raw: 'The direct, unsmoothed pack-level reading reported straight from the battery hardware at a specific moment, which fluctuates with temperature and recent power draw.',
-  nominal: 'The smoothed, stabilized capacity baseline (in mAh) that iOS or macOS uses to calculate the user-facing Battery Health percentage in Settings.',
-  qmax: "The battery controller's underlying model of the physical lithium-ion cell's true chemical capacity (in mAh) before pack-level buffers or OS rounding are applied.",
-  cycles: 'Total full charge-discharge cycle equivalents accumulated by the battery over its lifetime.',
-  avgDays: 'Number of distinct log dates included in these overall averages.',
-  dailyMinSoc: 'The lowest battery percentage recorded during the day.',
-  dailyMaxSoc: 'The highest battery percentage recorded during the day.',
-  chargeSwing: 'The difference between the highest and lowest charge percentage in a day\u2014shows how deeply the battery is cycled daily.',
-  designCapacity: 'The battery\u2019s original factory-rated capacity (in mAh) when brand new.',
-  designDiff: 'How much capacity has changed compared to the original factory design capacity.',
-  minimumFCC: 'The lowest full-charge capacity estimate recorded for that day.',
-  maximumFCC: 'The highest full-charge capacity estimate recorded for that day.',
-  fccRange: 'The spread between the lowest and highest full-charge capacity estimates\u2014wide spreads can reflect temperature or heavy load.',
-  reliability: 'Combined summary of unexpected power-offs, battery disconnects, and replacement detection.',
-  upoCount: 'Number of lifetime unexpected power-offs recorded by the system.',
-  disconnects: 'Number of recorded battery-cell disconnection events.',
-  serialChanged: 'Indicates whether the system detected a battery serial number change (for example, after a battery replacement).',
-};
-/** @type {Record<string, string>} */
-const ALL_TOOLTIPS = {
-  ...TOOLTIPS,
-  avgHealth: TOOLTIPS.health,
-  avgRaw: TOOLTIPS.raw,
-  avgNominal: TOOLTIPS.nominal,
-  avgMinSoc: TOOLTIPS.dailyMinSoc,
-  avgMaxSoc: TOOLTIPS.dailyMaxSoc,
-  avgSwing: TOOLTIPS.chargeSwing,
-};
-
-/** @param {number} day */
-const date = (day) => `2026-03-0${day} 09:00:00.00 +0000`;
-
-// Three days of an iPhone: the first above 100%, the second exactly at it.
-const WEEK = {
-  'Analytics-2026-03-01-090000.ips.ca.synced': dayLog({
-    date: date(1), health: 101, raw: 3310, nominal: 3290, qmax: 3420, cycles: 201,
-    more: {
-      DesignCapacity: 3279, DailyMinSoc: 18, DailyMaxSoc: 100, MinimumFCC: 3250, MaximumFCC: 3330,
-      LifetimeUPOCount: 0, BatteryCellDisconnectCount: 0, BatterySerialChanged: false,
-    },
-  }),
-  'Analytics-2026-03-02-090000.ips.ca.synced': dayLog({
-    date: date(2), health: 100, raw: 3300, nominal: 3280, qmax: 3410, cycles: 202,
-    more: { DailyMinSoc: 25, DailyMaxSoc: 80 },
-  }),
-  'Analytics-2026-03-03-090000.ips.ca.synced': dayLog({
-    date: date(3), health: 99, raw: 3290, nominal: 3271, qmax: 3400, cycles: 203,
-    more: {
-      DesignCapacity: 3279, DailyMinSoc: 12, DailyMaxSoc: 98, MinimumFCC: 3200, MaximumFCC: 3300,
-      LifetimeUPOCount: 2, BatteryCellDisconnectCount: 1, BatterySerialChanged: true,
-    },
-  }),
-};
-
-/**
- * The explanation of the inferred "iPhone", after the reading it rests on.
- * @param {string} source
- */
-const inference = (source) => `Inferred from the log\u2019s ${source}. The app uses these ranges: `
-  + 'iPhone 1,500\u20135,500 mAh, iPad 7,000\u201313,000 mAh. Battery sizes overlap, so the estimate can be wrong '
-  + 'for smaller iPads and higher-end iPhones.';
-
-/**
- * A reading row with a metric key: label, value, key, focusable, with its tooltip.
- * @param {string} label @param {string} value @param {string} metric
- */
-const row = (label, value, metric) => ({
-  label, value, metric, tabIndex: '0', tooltip: ALL_TOOLTIPS[metric], tooltipRole: 'tooltip', series: null,
-  children: ['dt', 'dd', 'span'],
-});
-
-/**
- * A legend row: no key, no tooltip, its series colour.
- * @param {string} label @param {string} value @param {number} series
- */
-const legendRow = (label, value, series) => ({
-  label, value, metric: null, tabIndex: null, tooltip: null, tooltipRole: null, series: `var(--series-${series})`,
-  children: ['dt', 'dd'],
-});
-
-const AVERAGES = [
-  row('Days analyzed', '3', 'avgDays'),
-  row('Average battery health', '100%', 'avgHealth'),
-  row('Average OS baseline capacity', '3,280 mAh', 'avgNominal'),
-  row('Average live hardware capacity', '3,300 mAh', 'avgRaw'),
-  row('Average lowest charge', '18%', 'avgMinSoc'),
-  row('Average highest charge', '93%', 'avgMaxSoc'),
-  row('Average daily swing', '74%', 'avgSwing'),
-];
-
-/** What each date of the week shows when it is selected. */
-const BY_DATE = [
-  {
-    readings: [
-      row('Battery health (Reported)', '101%', 'health'),
-      row('Live hardware capacity', '3,310 mAh', 'raw'),
-      row('OS baseline capacity', '3,290 mAh', 'nominal'),
-      row('Physical cell capacity', '3,420 mAh', 'qmax'),
-      row('Charge cycles', '201', 'cycles'),
-    ],
-    reference: true,
-    // Each date's own summary names the device, so the reason follows the date.
-    inference: inference('design battery capacity (3,279 mAh)'),
-    insights: [
-      row('Daily charge range', '18\u2013100% (82% swing)', 'chargeSwing'),
-      row('Capacity vs. original design', '11 mAh above original design', 'designDiff'),
-      row('Full-charge estimate range', '3,250\u20133,330 mAh (80 mAh spread)', 'fccRange'),
-      row('Battery reliability', 'No issues recorded', 'reliability'),
-      row('Original design capacity', '3,279 mAh', 'designCapacity'),
-      row('Minimum full-charge capacity', '3,250 mAh', 'minimumFCC'),
-      row('Maximum full-charge capacity', '3,330 mAh', 'maximumFCC'),
-      row('Lowest daily charge', '18%', 'dailyMinSoc'),
-      row('Highest daily charge', '100%', 'dailyMaxSoc'),
-      row('Unexpected power-offs', '0', 'upoCount'),
-      row('Battery disconnects', '0', 'disconnects'),
-      row('Battery replacement detected', 'No', 'serialChanged'),
-    ],
-    legend: [legendRow('Battery health (Reported)', '101%', 1)],
-    capacityLegend: [
-      legendRow('Live hardware capacity', '3,310 mAh', 1),
-      legendRow('OS baseline capacity', '3,290 mAh', 2),
-      legendRow('Physical cell capacity', '3,420 mAh', 3),
-    ],
-  },
-  {
-    readings: [
-      row('Battery health (Reported)', '100%', 'health'),
-      row('Live hardware capacity', '3,300 mAh', 'raw'),
-      row('OS baseline capacity', '3,280 mAh', 'nominal'),
-      row('Physical cell capacity', '3,410 mAh', 'qmax'),
-      row('Charge cycles', '202', 'cycles'),
-    ],
-    // Exactly 100% needs no explaining.
-    reference: false,
-    inference: inference('nominal charge capacity estimate (3,280 mAh)'),
-    insights: [
-      row('Daily charge range', '25\u201380% (55% swing)', 'chargeSwing'),
-      row('Lowest daily charge', '25%', 'dailyMinSoc'),
-      row('Highest daily charge', '80%', 'dailyMaxSoc'),
-    ],
-    legend: [legendRow('Battery health (Reported)', '100%', 1)],
-    capacityLegend: [
-      legendRow('Live hardware capacity', '3,300 mAh', 1),
-      legendRow('OS baseline capacity', '3,280 mAh', 2),
-      legendRow('Physical cell capacity', '3,410 mAh', 3),
-    ],
-  },
-  {
-    readings: [
-      row('Battery health (Reported)', '99%', 'health'),
-      row('Live hardware capacity', '3,290 mAh', 'raw'),
-      row('OS baseline capacity', '3,271 mAh', 'nominal'),
-      row('Physical cell capacity', '3,400 mAh', 'qmax'),
-      row('Charge cycles', '203', 'cycles'),
-    ],
-    reference: false,
-    inference: inference('design battery capacity (3,279 mAh)'),
-    insights: [
-      row('Daily charge range', '12\u201398% (86% swing)', 'chargeSwing'),
-      row('Capacity vs. original design', '8 mAh below original design', 'designDiff'),
-      row('Full-charge estimate range', '3,200\u20133,300 mAh (100 mAh spread)', 'fccRange'),
-      row('Battery reliability', '2 power-offs \u00b7 1 disconnect \u00b7 Replacement detected', 'reliability'),
-      row('Original design capacity', '3,279 mAh', 'designCapacity'),
-      row('Minimum full-charge capacity', '3,200 mAh', 'minimumFCC'),
-      row('Maximum full-charge capacity', '3,300 mAh', 'maximumFCC'),
-      row('Lowest daily charge', '12%', 'dailyMinSoc'),
-      row('Highest daily charge', '98%', 'dailyMaxSoc'),
-      row('Unexpected power-offs', '2', 'upoCount'),
-      row('Battery disconnects', '1', 'disconnects'),
-      row('Battery replacement detected', 'Yes', 'serialChanged'),
-    ],
-    legend: [legendRow('Battery health (Reported)', '99%', 1)],
-    capacityLegend: [
-      legendRow('Live hardware capacity', '3,290 mAh', 1),
-      legendRow('OS baseline capacity', '3,271 mAh', 2),
-      legendRow('Physical cell capacity', '3,400 mAh', 3),
-    ],
-  },
-];
 
 test('each date of a folder shows its summary, insights and legends; the averages cover all dates', async (t) => {
   await session.restart();
@@ -395,29 +213,11 @@ test('a single dated entry: one option, selected, both charts painted', async ()
 });
 
 test('the sample folders a new user is pointed at give a full dashboard', async (t) => {
-  await t.test('iPhone: three weeks, one day without a battery record, one morning without health', async () => {
-    await session.restart();
-    await chooseFolder(session.page, SAMPLES.iphone);
-    const dashboard = await readDashboard(session.page);
-    assert.equal(dashboard.status, emptyText(1));
-    assert.equal(dashboard.device, 'iPhone');
-    assert.equal(dashboard.options.length, 21);
-    assert.equal(dashboard.selected, 20);
-    assert.equal(dashboard.gapAlert, true);
-    assert.deepEqual(dashboard.tabs, [['Health', 'true'], ['Cycles', 'false']]);
-    assert.deepEqual(dashboard.averages?.[0], row('Days analyzed', '21', 'avgDays'));
-    assert.deepEqual(dashboard.readings.map((found) => found.metric), ['health', 'raw', 'nominal', 'qmax', 'cycles']);
-    assert.ok((dashboard.insights?.length ?? 0) >= 8);
-  });
-  await t.test('Mac: a week, every log read', async () => {
-    await session.restart();
-    await chooseFolder(session.page, SAMPLES.mac);
-    const dashboard = await readDashboard(session.page);
-    assert.equal(dashboard.statusShown, false);
-    assert.equal(dashboard.device, 'Mac');
-    assert.equal(dashboard.options.length, 7);
-    assert.equal(dashboard.gapAlert, false);
-    assert.equal(dashboard.insights?.find((found) => found.metric === 'reliability')?.value, 'No issues recorded');
-    assert.equal(dashboard.insights?.find((found) => found.metric === 'designCapacity')?.value, '4,790 mAh');
-  });
+  for (const sample of /** @type {const} */ (['iphone', 'mac'])) {
+    await t.test(sample, async () => {
+      await session.restart();
+      await chooseFolder(session.page, SAMPLES[sample]);
+      SAMPLE_DASHBOARDS[sample](await readDashboard(session.page));
+    });
+  }
 });

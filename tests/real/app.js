@@ -8,7 +8,7 @@
 // tests/gtk/run_under_display, which gives it its own Xvfb.
 
 import { spawn, spawnSync } from 'node:child_process';
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { chmodSync, chownSync, copyFileSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { createInterface } from 'node:readline';
@@ -50,12 +50,49 @@ export async function until(probe, what, patience = PATIENCE_MS) {
  */
 const xsettings = (theme) => `Net/ThemeName "${theme}"\n`;
 
+/** The user an unprivileged app runs as when the test runs as root: nobody. */
+const NOBODY = 65534;
+
+/**
+ * How to start the app as a user without rights beyond its own. As root, the
+ * app runs as nobody, with a home, a runtime folder and the display's key of
+ * its own; any other user is unprivileged already.
+ * @param {string} scratch
+ * @returns {Pick<import('node:child_process').SpawnOptions, 'uid' | 'gid' | 'env'>}
+ */
+function unprivileged(scratch) {
+  if (process.getuid?.() !== 0) return {};
+  const home = path.join(scratch, 'home');
+  const runtime = path.join(scratch, 'runtime');
+  for (const folder of [home, runtime]) {
+    mkdirSync(folder, { mode: 0o700 });
+    chownSync(folder, NOBODY, NOBODY);
+  }
+  chmodSync(scratch, 0o755);
+  /** @type {Record<string, string | undefined>} */
+  const env = { ...process.env, HOME: home, XDG_RUNTIME_DIR: runtime, XDG_CONFIG_HOME: path.join(home, '.config'),
+    XDG_CACHE_HOME: path.join(home, '.cache'), XDG_DATA_HOME: path.join(home, '.local/share'), USER: 'nobody', LOGNAME: 'nobody' };
+  // The session bus belongs to root; without one GTK uses its own dialog and
+  // keeps the dialog's settings in memory.
+  delete env.DBUS_SESSION_BUS_ADDRESS;
+  env.GSETTINGS_BACKEND = 'memory';
+  // Nothing of the run is kept: the graphics library writes no shader cache.
+  env.MESA_SHADER_CACHE_DISABLE = 'true';
+  if (process.env.XAUTHORITY) {
+    const key = path.join(scratch, 'Xauthority');
+    copyFileSync(process.env.XAUTHORITY, key);
+    chownSync(key, NOBODY, NOBODY);
+    env.XAUTHORITY = key;
+  }
+  return { uid: NOBODY, gid: NOBODY, env };
+}
+
 /**
  * Starts the window manager, the settings daemon and the app, and waits until
  * the page has loaded.
- * @param {{ host: string, theme?: string, env?: Record<string, string> }} options
+ * @param {{ host: string, theme?: string, unprivileged?: boolean }} options
  */
-export async function startApp({ host, theme = 'Adwaita', env = {} }) {
+export async function startApp({ host, theme = 'Adwaita', unprivileged: withoutRights = false }) {
   const scratch = mkdtempSync(path.join(tmpdir(), 'quorvane-real-'));
   const settingsFile = path.join(scratch, 'xsettingsd.conf');
   writeFileSync(settingsFile, xsettings(theme));
@@ -69,7 +106,7 @@ export async function startApp({ host, theme = 'Adwaita', env = {} }) {
   await until(() => spawnSync('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK']).stdout.toString().includes('window id'),
     'the window manager');
 
-  const child = spawn(host, [], { stdio: ['pipe', 'pipe', 'inherit'], env: { ...process.env, ...env } });
+  const child = spawn(host, [], { stdio: ['pipe', 'pipe', 'inherit'], ...(withoutRights ? unprivileged(scratch) : {}) });
   /** @type {Map<number, { resolve: (value: any) => void, reject: (error: Error) => void }>} */
   const waiting = new Map();
   let ready = false;
@@ -154,7 +191,12 @@ export async function startApp({ host, theme = 'Adwaita', env = {} }) {
      */
     async pointAt(x, y, { click = true } = {}) {
       const frame = await app.frame();
-      const args = ['mousemove', '--window', String(frame.xid), '--sync', String(Math.round(frame.x + x)), String(Math.round(frame.y + y))];
+      const at = [Math.round(frame.x + x), Math.round(frame.y + y)];
+      // The pointer comes from a pixel away, as a hand's does: a click with no
+      // motion before it, right after a modal dialog closed, reaches the page
+      // only many seconds later.
+      xdotool('mousemove', '--window', String(frame.xid), '--sync', String(at[0] + 1), String(at[1] + 1));
+      const args = ['mousemove', '--window', String(frame.xid), '--sync', String(at[0]), String(at[1])];
       if (click) args.push('click', '1');
       xdotool(...args);
     },
@@ -167,6 +209,9 @@ export async function startApp({ host, theme = 'Adwaita', env = {} }) {
       const box = await app.evaluate((found) => {
         const element = document.querySelector(found);
         if (!element) return null;
+        // Out of view, it is scrolled to first, as a user would.
+        const seen = element.getBoundingClientRect();
+        if (seen.top < 0 || seen.bottom > innerHeight) element.scrollIntoView({ block: 'nearest' });
         const { left, top, width, height } = element.getBoundingClientRect();
         return { x: left + width / 2, y: top + height / 2 };
       }, selector);
@@ -201,7 +246,8 @@ export async function startApp({ host, theme = 'Adwaita', env = {} }) {
         await until(() => exited, 'the app to end', 10_000).catch(() => child.kill('SIGKILL'));
       }
       for (const helper of helpers) helper.kill('SIGTERM');
-      rmSync(scratch, { recursive: true, force: true });
+      // The web engine's helpers may still be writing their caches for a moment.
+      rmSync(scratch, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
     },
   };
   return app;

@@ -1,0 +1,63 @@
+// The parity table: folders and what the user does with them, run the same in
+// the real engine (tests/real/run.js) and in Chromium (parity-chromium.js).
+// After the load and after every action each engine reads the page as the
+// Chromium suite reads it (status line, device, summary, insights, averages,
+// legends, picked date, buttons and charts' labels); the two must be equal.
+
+/**
+ * What a case can ask of an engine.
+ * @typedef {object} Engine
+ * @property {() => Promise<void>} load  chooses the case's folder and waits for the load
+ * @property {() => Promise<any>} state  the page as `dashboardState` reads it
+ * @property {(canvasId: 'line-chart' | 'capacity-chart', index: number, viewIndex: number) => Promise<void>} pick
+ *   a click on a chart at one date
+ * @property {(position: number) => Promise<void>} metric  a press of a metric button (0 Health, 1 Cycles)
+ */
+
+/**
+ * @typedef {object} ParityCase
+ * @property {string} name
+ * @property {'iphone' | 'mac'} [sample]  a committed sample folder; none for the week of the dashboard suite
+ * @property {Array<['pick', 'line-chart' | 'capacity-chart', number, number] | ['metric', number]>} actions
+ */
+
+/** @type {ParityCase[]} */
+const CASES = [
+  {
+    name: 'the iPhone sample: dates on both charts, then Cycles',
+    sample: 'iphone',
+    actions: [['pick', 'capacity-chart', 3, 0], ['pick', 'line-chart', 12, 0], ['metric', 1], ['pick', 'line-chart', 19, 1], ['metric', 0]],
+  },
+  {
+    name: 'the Mac sample: the first and the last date',
+    sample: 'mac',
+    actions: [['pick', 'line-chart', 0, 0], ['pick', 'capacity-chart', 6, 0]],
+  },
+  {
+    name: 'a week with every insight: each date',
+    actions: [['pick', 'capacity-chart', 0, 0], ['pick', 'line-chart', 1, 0], ['pick', 'capacity-chart', 2, 0]],
+  },
+];
+
+/**
+ * Runs a case on an engine and returns the page after the load and after
+ * each action.
+ * @param {ParityCase} parityCase
+ * @param {Engine} engine
+ */
+async function run(parityCase, engine) {
+  await engine.load();
+  const states = [await engine.state()];
+  for (const action of parityCase.actions) {
+    if (action[0] === 'pick') await engine.pick(action[1], action[2], action[3]);
+    else await engine.metric(action[1]);
+    states.push(await engine.state());
+  }
+  return states;
+}
+
+export const PARITY_CASES = CASES.map((parityCase) => ({
+  ...parityCase,
+  /** @param {Engine} engine */
+  run: (engine) => run(parityCase, engine),
+}));
