@@ -12,6 +12,7 @@ import {
   chartPositions, chooseFolder, countColours, dayLog, openController, readDashboard, tempFolders,
   useController,
 } from './fixtures/controller-page.js';
+import { WEEK } from './fixtures/dashboard-expectations.js';
 
 const harness = useHarness();
 const folders = tempFolders();
@@ -336,4 +337,29 @@ test('on a display of pixel ratio 2 a click still finds the date under it', asyn
     }
   }
   await close();
+});
+
+test('a click on a chart keeps the chart where it was while the lists above it change length', async () => {
+  // The week's dates carry twelve, three and twelve insights. In a narrow
+  // window the page is long enough to click mid-page, and without the
+  // engine's own scroll anchoring (WebKit has none) only the page keeps the
+  // chart in place.
+  await session.restart();
+  const { page } = session;
+  await page.setViewportSize({ width: 360, height: 680 });
+  await page.addStyleTag({ content: 'html { overflow-anchor: none; }' });
+  const week = Object.values(WEEK);
+  await chooseFolder(page, await folderOf(week));
+  await painted(page);
+  for (const [canvasId, index] of /** @type {const} */ ([['capacity-chart', 1], ['line-chart', 2], ['capacity-chart', 1]])) {
+    await page.evaluate((id) => document.getElementById(id)?.scrollIntoView({ block: 'center' }), canvasId);
+    const before = await readDashboard(page);
+    const box = await chartPositions(page, canvasId, week);
+    await clickAt(page, box, box.left + box.positions[index]);
+    const after = await readDashboard(page);
+    assert.equal(after.selected, index);
+    assert.notEqual(after.insights?.length, before.insights?.length, 'the list above the chart changed length');
+    const top = await page.evaluate((id) => document.getElementById(id)?.getBoundingClientRect().top, canvasId);
+    assert.ok(Math.abs((top ?? NaN) - box.top) < 1, `${canvasId} moved from ${box.top} to ${top}`);
+  }
 });
