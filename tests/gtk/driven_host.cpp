@@ -34,6 +34,7 @@
 #include "app/startup.hpp"
 #include "page_script.hpp"
 #include "shell/gtk/gtk_shell.hpp"
+#include "shell/shell.hpp"
 
 namespace {
 
