@@ -751,7 +751,8 @@ function startController(doc) {
     inspect();
     // The lists above the chart may change length with the date. Keep the
     // clicked chart where it was on screen: WebKit does not anchor scrolling
-    // to what the user looks at, as Chromium does.
+    // to what the user looks at, as Chromium does. (This can go once every
+    // engine the page runs in anchors scrolling.)
     const moved = chart.canvas.getBoundingClientRect().top - box.top;
     if (moved !== 0) doc.defaultView?.scrollBy(0, moved);
   };
@@ -781,7 +782,11 @@ function startController(doc) {
   const resizes = new ResizeObserver(() => redraw());
   for (const chart of charts()) resizes.observe(chart.canvas);
   // A reading list's column count depends on its width alone; the stylesheet
-  // hangs the tooltips of the last column from their card's right edge.
+  // hangs the tooltips of the last column from their card's right edge. A
+  // size container query would tell the stylesheet the same, but WebKit lays
+  // the page out once with a container's rebuilt rows left out, and near the
+  // end of the page that shorter layout pulls the view up by the lists'
+  // height. (This can go once WebKit keeps the scroll offset through it.)
   const gridWidths = new ResizeObserver((entries) => {
     for (const { target } of entries) {
       const list = /** @type {HTMLElement} */ (target);
