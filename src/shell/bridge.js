@@ -44,7 +44,8 @@
    * Called by the host when the user chose a folder in which nothing could be
    * offered to the page (the engine would report an empty choice as a
    * dismissed dialog): the input reports a choice of no files, as a browser
-   * does for an empty folder.
+   * does for an empty folder. This can go once the web engine reports such a
+   * choice as a `change` itself.
    */
   const folderChosenWithoutFiles = () => {
     const input = chooser;
