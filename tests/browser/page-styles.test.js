@@ -362,6 +362,9 @@ test('every tooltip lies inside the window: a last card\'s hangs from its right 
   const { page } = await dashboard();
   for (const width of [360, 397, 398, 450, 480, 481, 554, 555, 742, 743, 800, 1000, 1280]) {
     await page.setViewportSize({ width, height: 680 });
+    // The page learns a list's column count when the size change is laid
+    // out, before that frame is painted: look once it is.
+    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
     const found = await page.evaluate(() => {
       const faults = [];
       for (const list of document.querySelectorAll('.readings')) {

@@ -1,10 +1,9 @@
 // The parity table's Chromium half: the same folders and actions through the
 // page harness of the browser suite (Playwright and Debian's Chromium).
 
-import { readdirSync, readFileSync } from 'node:fs';
-import path from 'node:path';
 import { startHarness } from '../browser/harness.js';
 import { SAMPLES, chartPositions, chooseFolder, openController, readDashboard } from '../browser/fixtures/controller-page.js';
+import { folderTexts } from './parity.js';
 
 /**
  * @param {Array<{ sample?: 'iphone' | 'mac', run: (engine: import('./parity.js').Engine) => Promise<any[]> }>} cases
@@ -16,8 +15,7 @@ export async function runInChromium(cases, week) {
     const results = [];
     for (const parityCase of cases) {
       const folder = parityCase.sample ? SAMPLES[parityCase.sample] : week;
-      const texts = readdirSync(folder).sort((a, b) => Buffer.compare(Buffer.from(a), Buffer.from(b)))
-        .map((name) => readFileSync(path.join(folder, name), 'utf8'));
+      const texts = folderTexts(folder);
       const { page, close } = await openController(harness);
       try {
         results.push(await parityCase.run({

@@ -4,6 +4,20 @@
 // Chromium suite reads it (status line, device, summary, insights, averages,
 // legends, picked date, buttons and charts' labels); the two must be equal.
 
+import { readdirSync, readFileSync } from 'node:fs';
+import path from 'node:path';
+import { isFolderLogFile } from '../../frontend/main.js';
+
+/**
+ * The log texts of a folder in the order the app reads them: its analytics
+ * files by name, compared as bytes, as the folder chooser lists them.
+ * @param {string} folder
+ */
+export const folderTexts = (folder) => readdirSync(folder)
+  .filter((name) => isFolderLogFile({ name, webkitRelativePath: '' }))
+  .sort((a, b) => Buffer.compare(Buffer.from(a), Buffer.from(b)))
+  .map((name) => readFileSync(path.join(folder, name), 'utf8'));
+
 /**
  * What a case can ask of an engine.
  * @typedef {object} Engine

@@ -11,7 +11,7 @@
 
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { chmodSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { chmodSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
@@ -21,7 +21,7 @@ import {
   chartPositionsInPage, dashboardState, dayLog, emptyLog, emptyText, toolbarState, unreadableText,
 } from '../browser/fixtures/controller-page.js';
 import { AVERAGES, BY_DATE, SAMPLE_DASHBOARDS, WEEK } from '../browser/fixtures/dashboard-expectations.js';
-import { PARITY_CASES } from './parity.js';
+import { PARITY_CASES, folderTexts } from './parity.js';
 
 /** @typedef {import('./app.js').RealApp} RealApp */
 
@@ -115,15 +115,6 @@ const painted = (app) => until(() => app.evaluate(() => Array.from(document.quer
 })), 'both charts painted');
 
 /**
- * The log texts of a folder in the order the app reads them (file names as
- * bytes, ascending).
- * @param {string} folder
- */
-const textsOf = (folder) => readdirSync(folder).filter((name) => /^analytics-|\.(log|ips|ips\.ca\.synced|core_analytics)$/i.test(name))
-  .sort((a, b) => Buffer.compare(Buffer.from(a), Buffer.from(b)))
-  .map((name) => readFileSync(path.join(folder, name), 'utf8'));
-
-/**
  * Writes a folder of files (a name with "/" lands in a sub-folder) under a
  * scratch root that every user may enter.
  * @param {string} root
@@ -197,7 +188,7 @@ const shotsDir = process.env.QUORVANE_SCREENSHOTS || null;
  */
 async function chartClicks(app, { atEnd, name }) {
   await loadFolder(app, SAMPLES.iphone);
-  const texts = textsOf(SAMPLES.iphone);
+  const texts = folderTexts(SAMPLES.iphone);
   /** @param {string} what */
   const shots = (what) => (shotsDir ? path.join(shotsDir, `${name}-${what}`) : undefined);
   for (const [canvasId, index] of /** @type {const} */ ([['capacity-chart', 4], ['line-chart', 9], ['capacity-chart', 17]])) {
@@ -225,8 +216,11 @@ async function chartClicks(app, { atEnd, name }) {
   if (atEnd) assert.ok((await scrollY(app)) > 400, 'the buttons were pressed near the end of the page');
 }
 
-/** Each scenario gets the running app and a scratch folder of its own. */
-/** @type {Record<string, { app?: Parameters<typeof startApp>[0] extends infer O ? Partial<O> : never, run: (app: RealApp, scratch: string) => Promise<void> }>} */
+/**
+ * Each scenario: how its app starts (desktop theme, as an unprivileged user)
+ * and what it does with the app and a scratch folder of its own.
+ * @type {Record<string, { app?: { theme?: string, unprivileged?: boolean }, run: (app: RealApp, scratch: string) => Promise<void> }>}
+ */
 const SCENARIOS = {
   'folder-iphone': {
     run: async (app) => {
@@ -478,7 +472,7 @@ const SCENARIOS = {
  * @returns {import('./parity.js').Engine}
  */
 function realEngine(app, folder) {
-  const texts = textsOf(folder);
+  const texts = folderTexts(folder);
   return {
     load: () => loadFolder(app, folder),
     state: () => app.evaluate(dashboardState),
