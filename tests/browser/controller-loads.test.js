@@ -10,7 +10,7 @@ import path from 'node:path';
 import { useHarness } from './harness.js';
 import {
   INTRO, NO_FILES, READING_FOLDER, READING_MAC,
-  chooseFolder, dayLog, emptyLog, emptyText, loadEnded, loadMac, readDashboard, readToolbar,
+  afterTasks, chooseFolder, dayLog, emptyLog, emptyText, loadEnded, loadMac, readDashboard, readToolbar,
   setMacReply, tempFolders, unreadableText,
   useController,
 } from './fixtures/controller-page.js';
@@ -303,4 +303,25 @@ test('during a folder load "Load Mac logs" keeps its state', async () => {
   await chooseFolder(page, await folders.make({ 'Analytics-1.ips': phoneDay(1, 96) }));
   const [reading] = await statuses(page);
   assert.deepEqual(reading, { text: READING_FOLDER, hidden: false, openFolder: true, loadMac: false, clear: true });
+});
+
+test('a dismissed folder picker changes nothing; a choice of no files says there are none', async () => {
+  // What the desktop hosts report when the engine cannot: a dismissed dialog
+  // is a `cancel`, a folder with nothing in it a `change` without files.
+  await session.restart();
+  const { page } = session;
+  await chooseFolder(page, await folders.make({ 'Analytics-1.ips': phoneDay(1, 96) }));
+  const before = await readDashboard(page);
+  const report = (/** @type {'cancel' | 'change'} */ kind) => page.evaluate((name) => {
+    const input = /** @type {HTMLInputElement} */ (document.getElementById('folder'));
+    input.value = '';
+    input.dispatchEvent(new Event(name, { bubbles: true }));
+  }, kind);
+  await report('cancel');
+  await afterTasks(page);
+  assert.deepEqual(await readDashboard(page), before);
+  await report('change');
+  await afterTasks(page);
+  assert.deepEqual(await readDashboard(page), { ...before, status: NO_FILES, statusShown: true });
+  assert.equal(await page.evaluate(() => window.__test.reads), 1);
 });
