@@ -39,7 +39,7 @@ std::string page_path(const std::filesystem::path& file) {
 }
 
 // Tells the page that a folder was chosen in which nothing could be offered;
-// see the bridge script. The web view is held until the call is sent.
+// see the bridge script.
 void report_folder_without_files(WebKitWebView* web_view) {
   webkit_web_view_evaluate_javascript(web_view, "window.__QUORVANE_INTERNALS__?.folderChosenWithoutFiles?.()", -1,
                                       nullptr, nullptr, nullptr, nullptr, nullptr);
@@ -48,6 +48,7 @@ void report_folder_without_files(WebKitWebView* web_view) {
 gboolean on_run_file_chooser(WebKitWebView* web_view, WebKitFileChooserRequest* request, gpointer user_data) {
   const auto& picker = *static_cast<const FolderPicker*>(user_data);
   auto* parent = GTK_WINDOW(gtk_widget_get_root(GTK_WIDGET(web_view)));
+  // Both are held until the dialog has answered.
   g_object_ref(request);
   g_object_ref(web_view);
   picker(parent, [request, web_view](std::optional<std::filesystem::path> folder) {
