@@ -223,7 +223,7 @@ quorvane::CommandHandler timed(quorvane::CommandDispatcher dispatcher, HostTimes
     return dispatcher(name, [&](quorvane::CommandReply answer) {
       const auto answered = Clock::now();
       host.dispatch_ms = milliseconds(answered - arrived);
-      host.payload_bytes = answer.payload.size();
+      host.payload_bytes = answer.text().size();
       reply(std::move(answer));
       host.send_ms = milliseconds(Clock::now() - answered);
     });

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,17 +27,31 @@ inline constexpr std::string_view no_analytics_logs_error =
     "No Apple Analytics logs found in /Library/Logs/DiagnosticReports. "
     "Make sure Share Mac Analytics is enabled in System Settings.";
 
+// Shown when the logs add up to more than the page can be sent in one reply.
+// Open folder has no such limit: the page reads the chosen files itself.
+inline constexpr std::string_view analytics_logs_too_large_error =
+    "The Mac analytics logs are too large to load at once. "
+    "Copy the Analytics files you need into a folder and load it with Open folder.";
+
+// No limit on what is read.
+inline constexpr std::size_t no_byte_limit = std::numeric_limits<std::size_t>::max();
+
 // True for "analytics-" names with one of the analytics endings, compared on
 // an ASCII-lower-cased copy. The name must be valid UTF-8.
 bool is_analytics_file_name(std::string_view name);
 
 // Appends the text of every analytics file directly in `folder`, in listing
-// order. Silent by design: anything that cannot be listed, followed, named or
-// read as UTF-8 is skipped without a trace.
-void collect_analytics_from_dir(const std::filesystem::path& folder, std::vector<std::string>& texts);
+// order, and returns how many bytes it appended. Silent by design: anything
+// that cannot be listed, followed, named, held or read as UTF-8 is skipped
+// without a trace, and so is a file longer than `byte_limit`. Once the texts
+// it appended add up to more than `byte_limit` it stops early.
+std::size_t collect_analytics_from_dir(const std::filesystem::path& folder, std::vector<std::string>& texts,
+                                       std::size_t byte_limit = no_byte_limit);
 
-// The texts of the reports folder, then of its Retired folder; or the error
-// text above when neither gave any.
-Result<std::vector<std::string>> read_macos_analytics_logs(const AnalyticsFolders& folders);
+// The texts of the reports folder, then of its Retired folder; the error
+// text for none when neither gave any, or the one for too large once the
+// texts add up to more than `byte_limit`.
+Result<std::vector<std::string>> read_macos_analytics_logs(const AnalyticsFolders& folders,
+                                                           std::size_t byte_limit = no_byte_limit);
 
 }  // namespace quorvane

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -207,14 +208,16 @@ char* write_json_string(char* out, std::string_view text) {
 }  // namespace
 
 // Each text is let go as soon as it is written, so the texts and the array
-// are never both held whole.
-std::string json_text_array(std::vector<std::string> texts, std::size_t spare_capacity) {
+// are never both held whole; and the array's buffer is not filled before it
+// is written, so its memory is taken only as it is written.
+std::optional<JsonText> json_text_array(std::vector<std::string> texts, std::size_t max_size) {
   std::size_t size = 2 + (texts.empty() ? 0 : texts.size() - 1);
-  for (const std::string& text : texts) size += json_string_size(text);
-  std::string json;
-  json.reserve(size + spare_capacity);
-  json.resize(size);
-  char* out = json.data();
+  for (const std::string& text : texts) {
+    size += json_string_size(text);
+    if (size > max_size) return std::nullopt;
+  }
+  JsonText json{std::make_unique_for_overwrite<char[]>(size), size};
+  char* out = json.bytes.get();
   *out++ = '[';
   for (std::size_t index = 0; index < texts.size(); ++index) {
     if (index > 0) *out++ = ',';

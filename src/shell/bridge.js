@@ -2,9 +2,10 @@
 // this script into the main window's page before any of the page's own scripts
 // run, so the page's first host call finds it.
 //
-// The host answers every message with an envelope, {"ok":true,"value":…} or
-// {"ok":false,"error":"…"}: script-message replies carry errors differently on
-// each web engine, and the page must always receive the plain error text.
+// The host answers every message with an envelope, {ok: true, json: "…"} (the
+// reply as JSON text) or {ok: false, error: "…"}: script-message replies carry
+// errors differently on each web engine, and the page must always receive the
+// plain error text.
 (() => {
   'use strict';
   const handlers = /** @type {any} */ (globalThis).webkit?.messageHandlers;
@@ -16,9 +17,11 @@
    * @returns {unknown}
    */
   const unwrap = (envelope) => {
-    const reply = typeof envelope === 'string' ? JSON.parse(envelope) : envelope;
-    if (reply && reply.ok === true) return reply.value;
-    throw String(reply && 'error' in reply ? reply.error : reply);
+    const reply = /** @type {any} */ (envelope);
+    if (reply?.ok === true && typeof reply.json === 'string') return JSON.parse(reply.json);
+    if (reply?.ok === false) throw String(reply.error);
+    // No envelope at all: the engine dropped a reply it could not carry.
+    throw "The host's reply did not reach the page.";
   };
 
   /**

@@ -47,8 +47,8 @@ TEST(CommandDispatcher, AnswersIsArm64MacosFromTheBuild) {
     const auto outcome = dispatch(dispatcher, "is_arm64_macos");
     EXPECT_TRUE(outcome.handled);
     ASSERT_EQ(outcome.replies, 1);
-    EXPECT_TRUE(outcome.reply->ok);
-    EXPECT_EQ(outcome.reply->payload, is_arm64_macos_build ? "true" : "false");
+    EXPECT_TRUE(outcome.reply->ok());
+    EXPECT_EQ(outcome.reply->text(), is_arm64_macos_build ? "true" : "false");
   }
 #if !(defined(__APPLE__) && defined(__aarch64__))
   EXPECT_FALSE(is_arm64_macos_build);
@@ -62,8 +62,8 @@ TEST(CommandDispatcher, RepliesWithTheTextsAsAJsonArray) {
   const CommandDispatcher dispatcher({reports.path(), reports.path() / "Retired"});
   const auto outcome = dispatch(dispatcher, "read_macos_analytics_logs");
   ASSERT_TRUE(outcome.handled);
-  ASSERT_TRUE(outcome.reply->ok);
-  EXPECT_EQ(nlohmann::json::parse(outcome.reply->payload), nlohmann::json::array({crlf_text}));
+  ASSERT_TRUE(outcome.reply->ok());
+  EXPECT_EQ(nlohmann::json::parse(outcome.reply->text()), nlohmann::json::array({crlf_text}));
 }
 
 // The reply's JSON is written by hand for speed; every kind of character, at
@@ -84,8 +84,8 @@ TEST(CommandDispatcher, RepliesWithEveryTextIntactWhateverItsCharacters) {
   }
   const CommandDispatcher dispatcher({reports.path(), reports.path() / "Retired"});
   const auto outcome = dispatch(dispatcher, "read_macos_analytics_logs");
-  ASSERT_TRUE(outcome.reply && outcome.reply->ok);
-  auto received = nlohmann::json::parse(outcome.reply->payload).get<std::vector<std::string>>();
+  ASSERT_TRUE(outcome.reply && outcome.reply->ok());
+  auto received = nlohmann::json::parse(outcome.reply->text()).get<std::vector<std::string>>();
   std::ranges::sort(received);
   std::ranges::sort(texts);
   EXPECT_EQ(received, texts);
@@ -96,8 +96,8 @@ TEST(CommandDispatcher, RepliesWithThePlainErrorTextWhenNothingIsFound) {
   const CommandDispatcher dispatcher({reports.path(), reports.path() / "Retired"});
   const auto outcome = dispatch(dispatcher, "read_macos_analytics_logs");
   ASSERT_TRUE(outcome.handled);
-  ASSERT_FALSE(outcome.reply->ok);
-  EXPECT_EQ(outcome.reply->payload, no_analytics_logs_error);
+  ASSERT_FALSE(outcome.reply->ok());
+  EXPECT_EQ(outcome.reply->text(), no_analytics_logs_error);
 }
 
 }  // namespace

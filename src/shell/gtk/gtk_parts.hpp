@@ -20,8 +20,8 @@ void register_asset_scheme(WebKitWebContext* context, const AssetTable& assets);
 
 // A content manager that carries the bridge script into the top frame at
 // document start and routes the page's messages to `handler`, which must
-// outlive it.
-WebKitUserContentManager* new_bridge_content_manager(const CommandHandler& handler);
+// outlive it. A reply longer than `reply_capacity` bytes is never sent.
+WebKitUserContentManager* new_bridge_content_manager(const CommandHandler& handler, std::size_t reply_capacity);
 
 // Keeps the web view on the app's own pages: other navigations, new windows and
 // dropped files are refused.

@@ -12,6 +12,7 @@ namespace {
 struct Session {
   const ShellConfig* config = nullptr;
   const CommandHandler* commands = nullptr;
+  std::size_t reply_capacity = 0;
   const FolderPicker* folder_picker = nullptr;
   const PageLoadedListener* page_loaded = nullptr;
   ApplicationMenu menu;
@@ -44,7 +45,7 @@ void on_activate(GtkApplication* application, gpointer user_data) {
     scheme_registered = true;
   }
 
-  GObjectPtr<WebKitUserContentManager> content_manager(new_bridge_content_manager(*session.commands));
+  GObjectPtr<WebKitUserContentManager> content_manager(new_bridge_content_manager(*session.commands, session.reply_capacity));
   auto* web_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
                                                 "user-content-manager", content_manager.get(), nullptr));
   restrict_navigation(web_view);
@@ -58,12 +59,29 @@ void on_activate(GtkApplication* application, gpointer user_data) {
   if (config.main_window.visible) gtk_window_present(window);
 }
 
+// Without a display GTK would print its own warning and end the process
+// itself, so the display is opened first and its absence reported as a
+// start-up failure of the shell.
+Result<void> open_display() {
+  if (gtk_init_check()) return {};
+  const char* wayland = g_getenv("WAYLAND_DISPLAY");
+  const char* x11 = g_getenv("DISPLAY");
+  if ((wayland == nullptr || *wayland == '\0') && (x11 == nullptr || *x11 == '\0')) {
+    return Error{"no display to open the window on (neither WAYLAND_DISPLAY nor DISPLAY is set)"};
+  }
+  std::string names;
+  if (wayland != nullptr && *wayland != '\0') names += std::string("WAYLAND_DISPLAY=") + wayland;
+  if (x11 != nullptr && *x11 != '\0') names += (names.empty() ? "" : ", ") + std::string("DISPLAY=") + x11;
+  return Error{"cannot open the display (" + names + ")"};
+}
+
 }  // namespace
 
 GtkShell::GtkShell() : folder_picker_(native_folder_picker()) {}
 
 Result<void> GtkShell::run(const ShellConfig& config) {
   if (config.assets == nullptr) return Error{"the shell was given no assets"};
+  if (auto display = open_display(); !display) return display;
   const AppHandle handle{
       .product_name = config.identity.product_name,
       .package_version = config.identity.version,
@@ -74,6 +92,7 @@ Result<void> GtkShell::run(const ShellConfig& config) {
   Session session;
   session.config = &config;
   session.commands = &command_handler_;
+  session.reply_capacity = reply_capacity_;
   session.folder_picker = &folder_picker_;
   session.page_loaded = &page_loaded_;
   if (menu_builder_) {

@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -16,6 +17,12 @@ using shell::Shell;
 // The scheme and host the page is served under: quorvane://app/index.html.
 inline constexpr const char* app_scheme = "quorvane";
 inline constexpr const char* app_origin = "quorvane://app";
+
+// The longest reply text WebKitGTK carries from a script-message handler to
+// the page. Somewhat longer replies arrive as undefined, and from 2 GiB on the
+// engine ends the whole program; a reply that would be longer is answered with
+// an error text instead.
+inline constexpr std::size_t engine_reply_capacity = std::size_t{1} << 30;
 
 // Asks the user for a folder; calls `done` with the folder, or with nothing when
 // the choice was cancelled.
@@ -35,8 +42,11 @@ class GtkShell final : public Shell {
 
   void set_folder_picker(FolderPicker picker) { folder_picker_ = std::move(picker); }
   void on_page_loaded(PageLoadedListener listener) { page_loaded_ = std::move(listener); }
+  // Lets tests try a reply too long for the engine without building one.
+  void limit_replies_to(std::size_t bytes) { reply_capacity_ = bytes; }
 
  private:
+  std::size_t reply_capacity_ = engine_reply_capacity;
   FolderPicker folder_picker_;
   PageLoadedListener page_loaded_;
 };

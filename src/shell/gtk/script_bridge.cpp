@@ -1,9 +1,12 @@
 #include <jsc/jsc.h>
 
-#include <nlohmann/json.hpp>
+#include <exception>
+#include <memory>
+#include <new>
 #include <string>
 #include <utility>
 
+#include "shell/gtk/gobject_ptr.hpp"
 #include "shell/gtk/gtk_parts.hpp"
 
 namespace quorvane::gtk {
@@ -11,54 +14,102 @@ namespace {
 
 constexpr const char* channel_name = "quorvane";
 
-// Every reply travels as a JSON envelope; the bridge script unwraps it so the
-// page gets the value, or the plain error text. A reply can be hundreds of
-// megabytes of log texts: the envelope is put around the payload in place, in
-// the room the payload keeps for it, rather than in a copy.
-std::string envelope(CommandReply reply) {
-  if (!reply.ok) return nlohmann::json{{"ok", false}, {"error", reply.payload}}.dump();
-  std::string text = std::move(reply.payload);
-  text.insert(0, R"({"ok":true,"value":)");
-  text.push_back('}');
-  return text;
+// What the message handler needs: where commands go, and how long a reply
+// the engine carries.
+struct Bridge {
+  const CommandHandler* handler;
+  std::size_t reply_capacity;
+};
+
+// The command name whole, byte for byte, NUL characters included. A lone
+// surrogate has no UTF-8 form, and the engine would hand over an empty text
+// for the whole name; made well formed first, it stands as U+FFFD and the rest
+// of the name is kept.
+std::string command_name(JSCValue* message) {
+  if (!jsc_value_is_string(message)) return {};
+  JSCContext* context = jsc_value_get_context(message);
+  GObjectPtr<JSCValue> well_formed_of(jsc_context_evaluate(context, "(text) => text.toWellFormed()", -1));
+  GObjectPtr<JSCValue> well_formed;
+  if (well_formed_of && jsc_value_is_function(well_formed_of.get())) {
+    well_formed = GObjectPtr<JSCValue>(jsc_value_function_call(well_formed_of.get(), JSC_TYPE_VALUE, message, G_TYPE_NONE));
+  }
+  JSCValue* text = well_formed && jsc_value_is_string(well_formed.get()) ? well_formed.get() : message;
+  GBytes* bytes = jsc_value_to_string_as_bytes(text);
+  if (bytes == nullptr) return {};
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+  std::string name(data != nullptr ? data : "", size);
+  g_bytes_unref(bytes);
+  return name;
 }
 
-// The script value of `text`, made from its bytes and their length: for a
-// reply of a few hundred megabytes of plain ASCII the engine makes it several
-// times faster this way than from a C string.
-JSCValue* script_string(JSCContext* context, const std::string& text) {
-  GBytes* bytes = g_bytes_new_static(text.data(), text.size());
-  JSCValue* value = jsc_value_new_string_from_bytes(context, bytes);
+// Every reply travels in an envelope, {ok: true, json: "…"} or {ok: false,
+// error: "…"}, which the bridge script unwraps, so that the page gets the
+// value or the plain error text on every engine. A reply can be hundreds of
+// megabytes of log texts: its script value is made from its bytes and their
+// length (several times faster for a long ASCII text than from a C string),
+// and the host's own copy is let go as soon as the engine has its own, before
+// the engine copies it again to send it.
+JSCValue* envelope(JSCContext* context, CommandReply reply) {
+  JSCValue* value = jsc_value_new_object(context, nullptr, nullptr);
+  GObjectPtr<JSCValue> ok(jsc_value_new_boolean(context, reply.ok()));
+  jsc_value_object_set_property(value, "ok", ok.get());
+  const std::size_t size = reply.text().size();
+  const bool succeeded = reply.ok();
+  char* data = reply.release_bytes().release();
+  GBytes* bytes = g_bytes_new_with_free_func(data, size, [](gpointer owned) { delete[] static_cast<char*>(owned); }, data);
+  GObjectPtr<JSCValue> text(jsc_value_new_string_from_bytes(context, bytes));
   g_bytes_unref(bytes);
+  jsc_value_object_set_property(value, succeeded ? "json" : "error", text.get());
   return value;
 }
 
+// The text an exception from a command's handler leaves the page with.
+std::string failure_text(const std::string& name) {
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    return "command " + name + " failed: out of memory";
+  } catch (const std::exception& error) {
+    return "command " + name + " failed: " + error.what();
+  } catch (...) {
+    return "command " + name + " failed";
+  }
+}
+
+// A GLib callback: nothing may be thrown out of it. A handler that fails
+// answers the page with an error text instead.
 gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                     gpointer user_data) {
-  const auto& handler = *static_cast<const CommandHandler*>(user_data);
-  std::string name;
-  if (jsc_value_is_string(message)) {
-    char* text = jsc_value_to_string(message);
-    name = text;
-    g_free(text);
-  }
+  const auto& bridge = *static_cast<const Bridge*>(user_data);
   JSCContext* context = jsc_value_get_context(message);
   bool replied = false;
-  const ReplySender send = [&](CommandReply answer) {
+  const auto send = [&](CommandReply answer) {
     if (replied) return;
+    GObjectPtr<JSCValue> value(envelope(context, std::move(answer)));
+    webkit_script_message_reply_return_value(reply, value.get());
     replied = true;
-    JSCValue* value = script_string(context, envelope(std::move(answer)));
-    webkit_script_message_reply_return_value(reply, value);
-    g_object_unref(value);
   };
-  const bool handled = handler && handler(name, send);
-  if (!handled || !replied) send(CommandReply::failure(shell::command_not_found_text(name)));
+  std::string name;
+  try {
+    name = command_name(message);
+    const bool handled = *bridge.handler && (*bridge.handler)(name, ReplySender(send, bridge.reply_capacity));
+    if (!handled || !replied) send(CommandReply::failure(shell::command_not_found_text(name)));
+  } catch (...) {
+    try {
+      send(CommandReply::failure(failure_text(name)));
+    } catch (...) {
+      // Not even the error text could be made: the engine answers the page's
+      // call on its own once the reply is let go, and the bridge script
+      // turns that into its own error text.
+    }
+  }
   return TRUE;
 }
 
 }  // namespace
 
-WebKitUserContentManager* new_bridge_content_manager(const CommandHandler& handler) {
+WebKitUserContentManager* new_bridge_content_manager(const CommandHandler& handler, std::size_t reply_capacity) {
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
   const auto source = shell::bridge_script();
   const std::string script(reinterpret_cast<const char*>(source.data()), source.size());
@@ -68,8 +119,10 @@ WebKitUserContentManager* new_bridge_content_manager(const CommandHandler& handl
   webkit_user_content_manager_add_script(manager, user_script);
   webkit_user_script_unref(user_script);
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, channel_name, nullptr);
-  g_signal_connect(manager, "script-message-with-reply-received::quorvane", G_CALLBACK(on_message),
-                   const_cast<CommandHandler*>(&handler));
+  auto* bridge = new Bridge{&handler, reply_capacity};
+  g_object_set_data_full(G_OBJECT(manager), "quorvane-bridge", bridge,
+                         [](gpointer data) { delete static_cast<Bridge*>(data); });
+  g_signal_connect(manager, "script-message-with-reply-received::quorvane", G_CALLBACK(on_message), bridge);
   return manager;
 }
 
