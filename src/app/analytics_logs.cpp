@@ -44,10 +44,33 @@ class OpenFile {
   int descriptor_;
 };
 
-// The whole file as text, or nothing when it cannot be read: not a regular
-// file (any more), longer than `byte_limit`, too large to hold, a failed read,
-// or content that is not valid UTF-8.
-std::optional<std::string> read_utf8_text(const std::filesystem::path& path, std::size_t byte_limit) {
+// Appends the texts of `folder` and adds their bytes to `bytes`; stops once
+// `bytes` is over `byte_limit`.
+void collect_texts(const std::filesystem::path& folder, std::vector<std::string>& texts, std::size_t byte_limit,
+                   std::size_t& bytes) {
+  for (const std::filesystem::path& path : regular_files_in(folder)) {
+    if (!is_analytics_file_name(path.filename().native())) continue;
+    auto text = read_analytics_text(path, byte_limit);
+    if (!text) continue;
+    const std::size_t size = text->size();
+    try {
+      texts.push_back(std::move(*text));
+    } catch (const std::bad_alloc&) {
+      continue;  // no room left to keep it: skipped like a file that could not be read
+    }
+    bytes += size;
+    if (bytes > byte_limit) return;
+  }
+}
+
+}  // namespace
+
+AnalyticsFolders system_analytics_folders() {
+  const std::filesystem::path reports = "/Library/Logs/DiagnosticReports";
+  return {reports, reports / "Retired"};
+}
+
+std::optional<std::string> read_analytics_text(const std::filesystem::path& path, std::size_t byte_limit) {
   // The listing saw a regular file, but the entry may have been swapped since
   // for a named pipe or a device, whose opening would wait for a writer with
   // the window frozen. So the file is opened without waiting, and what was
@@ -80,32 +103,6 @@ std::optional<std::string> read_utf8_text(const std::filesystem::path& path, std
   }
   if (!utf8::is_valid(text.begin(), text.end())) return std::nullopt;
   return text;
-}
-
-// Appends the texts of `folder` and adds their bytes to `bytes`; stops once
-// `bytes` is over `byte_limit`.
-void collect_texts(const std::filesystem::path& folder, std::vector<std::string>& texts, std::size_t byte_limit,
-                   std::size_t& bytes) {
-  for (const std::filesystem::path& path : regular_files_in(folder)) {
-    if (!is_analytics_file_name(path.filename().native())) continue;
-    auto text = read_utf8_text(path, byte_limit);
-    if (!text) continue;
-    const std::size_t size = text->size();
-    try {
-      texts.push_back(std::move(*text));
-    } catch (const std::bad_alloc&) {
-      continue;  // no room left to keep it: skipped like a file that could not be read
-    }
-    bytes += size;
-    if (bytes > byte_limit) return;
-  }
-}
-
-}  // namespace
-
-AnalyticsFolders system_analytics_folders() {
-  const std::filesystem::path reports = "/Library/Logs/DiagnosticReports";
-  return {reports, reports / "Retired"};
 }
 
 bool is_analytics_file_name(std::string_view name) {

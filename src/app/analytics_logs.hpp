@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,13 @@ inline constexpr std::size_t no_byte_limit = std::numeric_limits<std::size_t>::m
 // True for "analytics-" names with one of the analytics endings, compared on
 // an ASCII-lower-cased copy. The name must be valid UTF-8.
 bool is_analytics_file_name(std::string_view name);
+
+// One file whole as UTF-8 text, or nothing when it cannot be read: not a
+// regular file when opened (it is opened without waiting, so a named pipe
+// swapped in after the listing cannot stall the caller), longer than
+// `byte_limit`, too large to hold, a failed read, or not valid UTF-8.
+std::optional<std::string> read_analytics_text(const std::filesystem::path& path,
+                                               std::size_t byte_limit = no_byte_limit);
 
 // Appends the text of every analytics file directly in `folder`, in listing
 // order, and returns how many bytes it appended. Silent by design: anything

@@ -2,8 +2,9 @@
 // this script into the main window's page before any of the page's own scripts
 // run, so the page's first host call finds it.
 //
-// The host answers every message with an envelope, {ok: true, json: "…"} (the
-// reply as JSON text) or {ok: false, error: "…"}: script-message replies carry
+// The host answers every message with an envelope, {ok: true, json: …} (the
+// reply as JSON text, whole or, for a long reply, in pieces, which the host
+// makes with fewer copies) or {ok: false, error: "…"}: script-message replies carry
 // errors differently on each web engine, and the page must always receive the
 // plain error text.
 (() => {
@@ -19,6 +20,7 @@
   const unwrap = (envelope) => {
     const reply = /** @type {any} */ (envelope);
     if (reply?.ok === true && typeof reply.json === 'string') return JSON.parse(reply.json);
+    if (reply?.ok === true && Array.isArray(reply.json)) return JSON.parse(reply.json.join(''));
     if (reply?.ok === false) throw String(reply.error);
     // No envelope at all: the engine dropped a reply it could not carry.
     throw "The host's reply did not reach the page.";

@@ -1,9 +1,15 @@
 #include "app/analytics_logs.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <future>
 
 #include "temp_folder.hpp"
 
@@ -150,6 +156,93 @@ TEST_F(CollectAnalytics, LargeFilesAreReadWhole) {
   ASSERT_TRUE(result.ok());
   ASSERT_EQ(result.value().size(), 1u);
   EXPECT_EQ(result.value().front().size(), big.size());
+}
+
+// Whether the kernel refuses an allocation far beyond memory, as Linux does by
+// default; where it grants any, holding a terabyte cannot fail on its own.
+bool kernel_refuses_huge_allocations() {
+  std::ifstream mode("/proc/sys/vm/overcommit_memory");
+  int value = 0;
+  return !(mode >> value) || value != 1;
+}
+
+// Every kind of file that cannot be read is skipped, and the readable one
+// beside it still arrives.
+TEST_F(CollectAnalytics, FilesThatCannotBeReadAreSkippedAndTheOthersKept) {
+  const struct {
+    std::string_view description;
+    std::function<void(const TempFolder&)> make;
+    std::size_t byte_limit;
+  } cases[] = {
+      {"a sparse file of 1 TB, too large to hold",
+       [](const TempFolder& folder) {
+         const auto path = folder.write("analytics-huge.log", "");
+         std::filesystem::resize_file(path, std::uintmax_t{1} << 40);
+       },
+       no_byte_limit},
+      {"a file longer than the byte limit",
+       [](const TempFolder& folder) { folder.write("analytics-long.log", std::string(65, 'x')); }, 64},
+      {"a named pipe with no writer",
+       [](const TempFolder& folder) { ASSERT_EQ(mkfifo((folder.path() / "analytics-pipe.log").c_str(), 0600), 0); },
+       no_byte_limit},
+      {"content that is not UTF-8", [](const TempFolder& folder) { folder.write("analytics-bad.log", "\xC3\x28"); },
+       no_byte_limit},
+      {"a link to nowhere",
+       [](const TempFolder& folder) {
+         std::filesystem::create_symlink(folder.path() / "gone", folder.path() / "analytics-gone.log");
+       },
+       no_byte_limit},
+  };
+  for (const auto& test : cases) {
+    if (test.byte_limit == no_byte_limit && test.description.find("1 TB") != std::string_view::npos &&
+        !kernel_refuses_huge_allocations()) {
+      continue;
+    }
+    const TempFolder folder;
+    test.make(folder);
+    folder.write("analytics-good.log", "good");
+    std::vector<std::string> texts;
+    collect_analytics_from_dir(folder.path(), texts, test.byte_limit);
+    EXPECT_EQ(texts, std::vector<std::string>{"good"}) << test.description;
+  }
+}
+
+// The listing saw a regular file, then the entry became a named pipe: the
+// read must give up at once instead of waiting for a writer that never comes.
+TEST(ReadAnalyticsText, ANamedPipeSwappedInAfterTheListingDoesNotBlock) {
+  const TempFolder folder;
+  const auto path = folder.path() / "analytics-swapped.log";
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  auto read = std::async(std::launch::async, [&path] { return read_analytics_text(path); });
+  if (read.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    // Let the stuck read go, so that the test can end and say why it failed.
+    const int writer = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0) close(writer);
+    FAIL() << "opening the named pipe waited for a writer";
+  }
+  EXPECT_FALSE(read.get().has_value());
+}
+
+TEST(ReadAnalyticsText, ReadsAFileWholeUpToItsLimit) {
+  const TempFolder folder;
+  const auto path = folder.write("analytics-a.log", "0123456789");
+  EXPECT_EQ(read_analytics_text(path), "0123456789");
+  EXPECT_EQ(read_analytics_text(path, 10), "0123456789");
+  EXPECT_EQ(read_analytics_text(path, 9), std::nullopt);
+  EXPECT_EQ(read_analytics_text(folder.path()), std::nullopt);  // a folder is not a file
+}
+
+TEST_F(CollectAnalytics, TextsOverTheByteLimitAltogetherAreTooLarge) {
+  reports.write("analytics-a.log", std::string(40, 'a'));
+  retired.write("analytics-b.log", std::string(40, 'b'));
+  const auto fits = read_macos_analytics_logs(folders(), 80);
+  ASSERT_TRUE(fits.ok());
+  EXPECT_EQ(fits.value().size(), 2u);
+  const auto too_large = read_macos_analytics_logs(folders(), 79);
+  ASSERT_FALSE(too_large.ok());
+  EXPECT_EQ(too_large.error().description,
+            "The Mac analytics logs are too large to load at once. Copy the Analytics files you need into a "
+            "folder and load it with Open folder.");
 }
 
 TEST(SystemFolders, AreTheMacDiagnosticReportsFolders) {

@@ -20,18 +20,26 @@ struct Outcome {
   int replies = 0;
 };
 
-Outcome dispatch(const CommandDispatcher& dispatcher, std::string_view name) {
+Outcome dispatch(const CommandDispatcher& dispatcher, std::string_view name,
+                 std::size_t capacity = ReplySender::unlimited) {
   Outcome outcome;
-  outcome.handled = dispatcher(name, [&](CommandReply reply) {
-    outcome.reply = std::move(reply);
-    ++outcome.replies;
-  });
+  outcome.handled = dispatcher(name, ReplySender(
+                                         [&](CommandReply reply) {
+                                           outcome.reply = std::move(reply);
+                                           ++outcome.replies;
+                                         },
+                                         capacity));
   return outcome;
 }
 
 TEST(CommandDispatcher, MatchesNamesByteForByte) {
   const TempFolder folder;
   const CommandDispatcher dispatcher({folder.path(), folder.path() / "Retired"});
+  using namespace std::string_view_literals;
+  for (const std::string_view name : {"is_arm64_macos\0junk"sv, "read_macos_analytics_logs\0"sv,
+                                      "\0is_arm64_macos"sv, "is_arm64_macos\xEF\xBF\xBD"sv}) {
+    EXPECT_FALSE(dispatch(dispatcher, name).handled) << name.size() << " bytes";
+  }
   for (const std::string_view name : {"IS_ARM64_MACOS", "is_arm64_macos ", " is_arm64_macos", "is_arm64_macOS",
                                       "is_arm64", "read_macos_analytics_logs2", "", "read_macos_analytics_log"}) {
     const auto outcome = dispatch(dispatcher, name);
@@ -89,6 +97,24 @@ TEST(CommandDispatcher, RepliesWithEveryTextIntactWhateverItsCharacters) {
   std::ranges::sort(received);
   std::ranges::sort(texts);
   EXPECT_EQ(received, texts);
+}
+
+// The reply is measured as JSON before it is built: a control character takes
+// six bytes there, so ten NUL bytes of text make a reply of 64 bytes.
+TEST(CommandDispatcher, AReplyLongerThanTheShellCarriesIsTheTooLargeErrorText) {
+  const TempFolder reports;
+  reports.write("analytics-zeros.log", std::string(10, '\0'));
+  const CommandDispatcher dispatcher({reports.path(), reports.path() / "Retired"});
+  const auto fits = dispatch(dispatcher, "read_macos_analytics_logs", 64);
+  ASSERT_TRUE(fits.reply && fits.reply->ok());
+  EXPECT_EQ(fits.reply->text().size(), 64u);
+  EXPECT_EQ(nlohmann::json::parse(fits.reply->text()), nlohmann::json::array({std::string(10, '\0')}));
+
+  const auto too_large = dispatch(dispatcher, "read_macos_analytics_logs", 63);
+  EXPECT_TRUE(too_large.handled);
+  ASSERT_EQ(too_large.replies, 1);
+  EXPECT_FALSE(too_large.reply->ok());
+  EXPECT_EQ(too_large.reply->text(), analytics_logs_too_large_error);
 }
 
 TEST(CommandDispatcher, RepliesWithThePlainErrorTextWhenNothingIsFound) {
