@@ -1,7 +1,7 @@
 // Runs the real GTK shell under a display (Xvfb in the test run) and checks
 // what the page and the window show. One scenario per process:
 //
-//   probe_host window|bridge|logs|assets|navigation|folder|folder-cancel|dashboard|close|failing-menu
+//   probe_host window|bridge|logs|long-reply|assets|navigation|folder|folder-cancel|dashboard|close|failing-menu
 //   probe_host dashboard screenshot.png   (also saves what the window shows)
 //
 // Exits 0 when every check of the scenario passed; otherwise prints what
@@ -17,6 +17,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -105,9 +106,14 @@ struct CommandLog {
   std::vector<std::string> names;
 };
 
+// A command only the probe knows, whose handler throws: the page must get an
+// error text, and the host must go on.
+constexpr std::string_view throwing_command = "probe_throws";
+
 quorvane::CommandHandler recording(quorvane::CommandDispatcher dispatcher, CommandLog& log) {
   return [dispatcher = std::move(dispatcher), &log](std::string_view name, const quorvane::ReplySender& reply) {
     log.names.emplace_back(name);
+    if (name == throwing_command) throw std::runtime_error("the handler broke");
     return dispatcher(name, reply);
   };
 }
@@ -159,6 +165,31 @@ std::vector<Step> bridge_steps(const CommandLog& log) {
        [](const json& outcome, GtkWindow*, WebKitWebView*) {
          return expect_equal(outcome, json::array({"string", false, "command no_such_command not found"}));
        }},
+      {"names are compared whole: a NUL character or a lone surrogate makes another name, named whole",
+       "const outcomes = [];"
+       "for (const name of ['is_arm64_macos\\u0000junk', 'is_arm64_macos\\uD800', '\\uDC00read_macos_analytics_logs']) {"
+       "  try { outcomes.push(['resolved', await window.__QUORVANE_INTERNALS__.invoke(name)]); }"
+       "  catch (failure) { outcomes.push([typeof failure, failure]); }"
+       "}"
+       "return outcomes;",
+       [&log](const json& outcomes, GtkWindow*, WebKitWebView*) -> std::optional<std::string> {
+         const auto last = log.names.end();
+         if (log.names.size() < 3 || *(last - 3) != std::string("is_arm64_macos\0junk", 19) ||
+             *(last - 2) != "is_arm64_macos\xEF\xBF\xBD" || *(last - 1) != "\xEF\xBF\xBDread_macos_analytics_logs")
+           return "the dispatcher was not given the whole names";
+         return expect_equal(outcomes, json::array({json::array({"string", std::string("command is_arm64_macos\0junk not found", 37)}),
+                                                    json::array({"string", "command is_arm64_macos\xEF\xBF\xBD not found"}),
+                                                    json::array({"string", "command \xEF\xBF\xBDread_macos_analytics_logs not found"})}));
+       }},
+      {"a handler that throws answers with an error text, and the bridge goes on",
+       "const outcome = [];"
+       "try { await window.__QUORVANE_INTERNALS__.invoke('probe_throws'); outcome.push('resolved'); }"
+       "catch (failure) { outcome.push(typeof failure, failure); }"
+       "outcome.push(await window.__QUORVANE_INTERNALS__.invoke('is_arm64_macos'));"
+       "return outcome;",
+       [](const json& outcome, GtkWindow*, WebKitWebView*) {
+         return expect_equal(outcome, json::array({"string", "command probe_throws failed: the handler broke", false}));
+       }},
       {"there is no global API object", "return [typeof window.__QUORVANE__, typeof window.__QUORVANE_INTERNALS__];",
        [](const json& types, GtkWindow*, WebKitWebView*) {
          return expect_equal(types, json::array({"undefined", "object"}));
@@ -183,6 +214,30 @@ std::vector<Step> log_steps(const TempFolder& reports, const std::vector<std::st
        " catch (failure) { return [typeof failure, failure]; }",
        [](const json& outcome, GtkWindow*, WebKitWebView*) {
          return expect_equal(outcome, json::array({"string", quorvane::no_analytics_logs_error}));
+       }},
+  };
+}
+
+// The shell here carries replies of at most 4096 bytes: a list of texts whose
+// JSON is longer is answered with the error text for too large, never with
+// an empty or undefined reply; one that fits arrives whole.
+std::vector<Step> long_reply_steps(const TempFolder& reports) {
+  const std::string invoke =
+      "try { return ['resolved', await window.__QUORVANE_INTERNALS__.invoke('read_macos_analytics_logs')]; }"
+      " catch (failure) { return [typeof failure, failure]; }";
+  return {
+      {"a reply that fits arrives whole", invoke,
+       [](const json& outcome, GtkWindow*, WebKitWebView*) {
+         return expect_equal(outcome, json::array({"resolved", json::array({std::string(4000, 'a')})}));
+       }},
+      {"add a log of control characters, six bytes each in the reply", "",
+       [&reports](const json&, GtkWindow*, WebKitWebView*) -> std::optional<std::string> {
+         reports.write("analytics-zeros.log", std::string(100, '\0'));
+         return std::nullopt;
+       }},
+      {"a reply too long for the engine is the error text", invoke,
+       [](const json& outcome, GtkWindow*, WebKitWebView*) {
+         return expect_equal(outcome, json::array({"string", quorvane::analytics_logs_too_large_error}));
        }},
   };
 }
@@ -366,6 +421,10 @@ int main(int argc, char** argv) {
     reports.write("Retired/analytics-old.log", texts[1]);
     reports.write("Retired/readme.txt", "not a log");
     steps = log_steps(reports, texts);
+  } else if (scenario == "long-reply") {
+    reports.write("analytics-a.log", std::string(4000, 'a'));
+    shell.limit_replies_to(4096);
+    steps = long_reply_steps(reports);
   } else if (scenario == "assets") {
     steps = asset_steps();
   } else if (scenario == "navigation") {
