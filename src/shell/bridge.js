@@ -2,11 +2,11 @@
 // this script into the main window's page before any of the page's own scripts
 // run, so the page's first host call finds it.
 //
-// The host answers every message with an envelope, {ok: true, json: …} (the
-// reply as JSON text, whole or, for a long reply, in pieces, which the host
-// makes with fewer copies) or {ok: false, error: "…"}: script-message replies carry
-// errors differently on each web engine, and the page must always receive the
-// plain error text.
+// The host answers every message with an envelope: {ok: true, json: "…"}
+// (the reply as JSON text), {ok: true, at: "quorvane://…"} (where a long
+// reply's JSON text is fetched from, once) or {ok: false, error: "…"}.
+// Script-message replies carry errors differently on each web engine, and the
+// page must always receive the plain error text.
 (() => {
   'use strict';
   const handlers = /** @type {any} */ (globalThis).webkit?.messageHandlers;
@@ -15,12 +15,16 @@
 
   /**
    * @param {unknown} envelope
-   * @returns {unknown}
+   * @returns {Promise<unknown>}
    */
-  const unwrap = (envelope) => {
+  const unwrap = async (envelope) => {
     const reply = /** @type {any} */ (envelope);
     if (reply?.ok === true && typeof reply.json === 'string') return JSON.parse(reply.json);
-    if (reply?.ok === true && Array.isArray(reply.json)) return JSON.parse(reply.json.join(''));
+    if (reply?.ok === true && typeof reply.at === 'string') {
+      const response = await fetch(reply.at);
+      if (!response.ok) throw "The host's reply did not reach the page.";
+      return JSON.parse(await response.text());
+    }
     if (reply?.ok === false) throw String(reply.error);
     // No envelope at all: the engine dropped a reply it could not carry.
     throw "The host's reply did not reach the page.";
@@ -32,9 +36,11 @@
    * @returns {Promise<unknown>}
    */
   const invoke = (name) =>
-    Promise.resolve(channel.postMessage(String(name))).then(unwrap, (failure) => {
-      throw typeof failure === 'string' ? failure : String(failure?.message ?? failure);
-    });
+    Promise.resolve(channel.postMessage(String(name)))
+      .then(unwrap)
+      .catch((failure) => {
+        throw typeof failure === 'string' ? failure : String(failure?.message ?? failure);
+      });
 
   // The file input whose click last opened a file chooser: the host answers
   // choosers natively and may have to report a choice back to it.

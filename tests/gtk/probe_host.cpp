@@ -218,9 +218,10 @@ std::vector<Step> log_steps(const TempFolder& reports, const std::vector<std::st
   };
 }
 
-// The shell here carries replies of at most 4096 bytes: a list of texts whose
-// JSON is longer is answered with the error text for too large, never with
-// an empty or undefined reply; one that fits arrives whole.
+// The shell here carries replies of at most 100,004 bytes, the JSON of one
+// text of 100,000 characters: a list of texts whose JSON is longer is answered
+// with the error text for too large, never with an empty or undefined reply;
+// one that just fits arrives whole (fetched by the page, as long replies are).
 std::vector<Step> long_reply_steps(const TempFolder& reports) {
   const std::string invoke =
       "try { return ['resolved', await window.__QUORVANE_INTERNALS__.invoke('read_macos_analytics_logs')]; }"
@@ -228,11 +229,11 @@ std::vector<Step> long_reply_steps(const TempFolder& reports) {
   return {
       {"a reply that fits arrives whole", invoke,
        [](const json& outcome, GtkWindow*, WebKitWebView*) {
-         return expect_equal(outcome, json::array({"resolved", json::array({std::string(4000, 'a')})}));
+         return expect_equal(outcome, json::array({"resolved", json::array({std::string(100000, 'a')})}));
        }},
       {"add a log of control characters, six bytes each in the reply", "",
        [&reports](const json&, GtkWindow*, WebKitWebView*) -> std::optional<std::string> {
-         reports.write("analytics-zeros.log", std::string(100, '\0'));
+         reports.write("analytics-zeros.log", std::string(1, '\0'));
          return std::nullopt;
        }},
       {"a reply too long for the engine is the error text", invoke,
@@ -275,11 +276,12 @@ std::vector<Step> asset_steps() {
        }},
       {"paths outside the table are not found",
        "const statuses = [];"
-       "for (const path of ['./missing.js', './assets/', '/etc/passwd', './../../etc/hostname', './INDEX.HTML'])"
+       "for (const path of ['./missing.js', './assets/', '/etc/passwd', './../../etc/hostname', './INDEX.HTML',"
+       "    './replies/1.json', './replies/'])"
        "  statuses.push((await fetch(path)).status);"
        "return statuses;",
        [](const json& statuses, GtkWindow*, WebKitWebView*) {
-         return expect_equal(statuses, json::array({404, 404, 404, 404, 404}));
+         return expect_equal(statuses, json::array({404, 404, 404, 404, 404, 404, 404}));
        }},
   };
 }
@@ -422,8 +424,8 @@ int main(int argc, char** argv) {
     reports.write("Retired/readme.txt", "not a log");
     steps = log_steps(reports, texts);
   } else if (scenario == "long-reply") {
-    reports.write("analytics-a.log", std::string(4000, 'a'));
-    shell.limit_replies_to(4096);
+    reports.write("analytics-a.log", std::string(100000, 'a'));
+    shell.limit_replies_to(100004);
     steps = long_reply_steps(reports);
   } else if (scenario == "assets") {
     steps = asset_steps();

@@ -1,4 +1,6 @@
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "shell/gtk/gobject_ptr.hpp"
 #include "shell/gtk/gtk_parts.hpp"
@@ -19,14 +21,27 @@ void finish_with(WebKitURISchemeRequest* request, int status, const char* media_
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
-void serve_asset(WebKitURISchemeRequest* request, gpointer user_data) {
+// Where the long replies are fetched from; no asset lies there.
+constexpr std::string_view replies_folder = "/replies/";
+
+// A GLib callback: nothing may be thrown out of it. A request that cannot be
+// answered fails instead.
+void serve_asset(WebKitURISchemeRequest* request, gpointer user_data) try {
   const auto& assets = *static_cast<const AssetTable*>(user_data);
   // Only quorvane://app/<path> is served; the path is looked up as written,
   // so nothing outside the table (and nothing on disk) can ever be reached.
   const std::string uri = webkit_uri_scheme_request_get_uri(request);
   const std::string prefix = std::string(app_origin) + "/";
+  const std::string path = webkit_uri_scheme_request_get_path(request);
+  if (uri.starts_with(prefix) && path.starts_with(replies_folder)) {
+    if (GBytes* reply = pending_replies().take(path)) {
+      finish_with(request, 200, "application/json", reply);
+      g_bytes_unref(reply);
+      return;
+    }
+  }
   const Asset* asset = nullptr;
-  if (uri.starts_with(prefix)) asset = assets.find(webkit_uri_scheme_request_get_path(request));
+  if (uri.starts_with(prefix)) asset = assets.find(path);
   if (asset == nullptr) {
     GBytes* empty = g_bytes_new_static("", 0);
     finish_with(request, 404, "text/plain", empty);
@@ -36,9 +51,36 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer user_data) {
   GBytes* body = g_bytes_new_static(asset->bytes.data(), asset->bytes.size());
   finish_with(request, 200, std::string(asset->media_type).c_str(), body);
   g_bytes_unref(body);
+} catch (...) {
+  GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "the request could not be answered");
+  webkit_uri_scheme_request_finish_error(request, error);
+  g_error_free(error);
 }
 
 }  // namespace
+
+PendingReplies::~PendingReplies() {
+  if (bytes_ != nullptr) g_bytes_unref(bytes_);
+}
+
+std::string PendingReplies::keep(std::unique_ptr<char[]> bytes, std::size_t size) {
+  if (bytes_ != nullptr) g_bytes_unref(bytes_);
+  char* data = bytes.release();
+  bytes_ = g_bytes_new_with_free_func(data, size, [](gpointer owned) { delete[] static_cast<char*>(owned); }, data);
+  path_ = std::string(replies_folder) + std::to_string(++count_) + ".json";
+  return std::string(app_origin) + path_;
+}
+
+GBytes* PendingReplies::take(std::string_view path) {
+  if (bytes_ == nullptr || path != path_) return nullptr;
+  path_.clear();
+  return std::exchange(bytes_, nullptr);
+}
+
+PendingReplies& pending_replies() {
+  static PendingReplies replies;
+  return replies;
+}
 
 void register_asset_scheme(WebKitWebContext* context, const AssetTable& assets) {
   webkit_web_context_register_uri_scheme(context, app_scheme, serve_asset, const_cast<AssetTable*>(&assets),

@@ -5,17 +5,46 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "shell/gtk/gtk_shell.hpp"
 
 namespace quorvane::gtk {
 
-// Serves the asset table under quorvane://app/. The table must outlive the context.
+// Long command replies on their way to the page, which fetches each once from
+// the app's scheme. At most one waits at a time: a newer one replaces it, so a
+// reply the page never fetches is not kept for long.
+class PendingReplies {
+ public:
+  PendingReplies() = default;
+  PendingReplies(const PendingReplies&) = delete;
+  PendingReplies& operator=(const PendingReplies&) = delete;
+  ~PendingReplies();
+
+  // Keeps the reply's bytes and returns the URI the page fetches them from.
+  std::string keep(std::unique_ptr<char[]> bytes, std::size_t size);
+  // The bytes of the reply at `path`, handed over once; null when there is none.
+  GBytes* take(std::string_view path);
+
+ private:
+  std::uint64_t count_ = 0;
+  std::string path_;
+  GBytes* bytes_ = nullptr;
+};
+
+// The replies waiting on the default web context, which lives as long as the
+// process.
+PendingReplies& pending_replies();
+
+// Serves the asset table under quorvane://app/, and the pending replies. The
+// table must outlive the context.
 void register_asset_scheme(WebKitWebContext* context, const AssetTable& assets);
 
 // A content manager that carries the bridge script into the top frame at

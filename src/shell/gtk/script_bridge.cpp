@@ -1,9 +1,5 @@
 #include <jsc/jsc.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
-#include <cstdint>
-#include <algorithm>
 #include <exception>
 #include <memory>
 #include <new>
@@ -48,60 +44,42 @@ std::string command_name(JSCValue* message) {
   return name;
 }
 
-// A long reply reaches the script engine in pieces of about this many bytes.
-// The engine makes a script string from bytes by way of a second, passing
-// copy: for one string of the whole reply that passing copy is as long as the
-// reply, for a piece it is as long as the piece.
-constexpr std::size_t reply_piece_bytes = std::size_t{1} << 20;
+// Replies up to this long travel inside the envelope; longer ones are
+// fetched by the page from the app's scheme. The engine copies a script-message
+// reply three times over on its way out (a script string, its serialized form,
+// the message to the web process), which for a reply of hundreds of
+// megabytes of log texts would hold it four times in the host; a fetched reply
+// is held once and read by the engine in small blocks.
+constexpr std::size_t inline_reply_bytes = std::size_t{64} << 10;
 
-// Hands the whole pages in [from, to) back to the system: they will not be
-// read again, and the buffer around them is freed whole later.
-void give_back_pages(const char* from, const char* to) {
-  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-  const auto start = (reinterpret_cast<std::uintptr_t>(from) + page - 1) / page * page;
-  const auto end = reinterpret_cast<std::uintptr_t>(to) / page * page;
-  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
+JSCValue* script_string(JSCContext* context, std::string_view text) {
+  // Made from the bytes and their length: faster than from a C string, and
+  // a NUL character in the text is kept.
+  GBytes* bytes = g_bytes_new_static(text.data(), text.size());
+  JSCValue* value = jsc_value_new_string_from_bytes(context, bytes);
+  g_bytes_unref(bytes);
+  return value;
 }
 
-// The reply text as an array of script strings, in pieces that end on
-// character boundaries. The host's bytes are let go as the pieces are made,
-// so that the reply is held about once before the engine copies it to send it.
-JSCValue* text_pieces(JSCContext* context, CommandReply reply) {
-  JSCValue* pieces = jsc_value_new_array(context, G_TYPE_NONE);
-  const std::size_t size = reply.text().size();
-  const std::unique_ptr<char[]> bytes = reply.release_bytes();
-  const std::string_view text(bytes.get(), size);
-  std::size_t at = 0;
-  for (guint index = 0; at < text.size() || index == 0; ++index) {
-    std::size_t end = std::min(text.size(), at + reply_piece_bytes);
-    while (end < text.size() && end > at && (static_cast<unsigned char>(text[end]) & 0xC0u) == 0x80u) --end;
-    GBytes* piece = g_bytes_new_static(text.data() + at, end - at);
-    GObjectPtr<JSCValue> value(jsc_value_new_string_from_bytes(context, piece));
-    g_bytes_unref(piece);
-    jsc_value_object_set_property_at_index(pieces, index, value.get());
-    give_back_pages(text.data() + at, text.data() + end);
-    at = end;
-  }
-  return pieces;
-}
-
-// Every reply travels in an envelope, {ok: true, json: ["…", …]} (the JSON
-// text in pieces) or {ok: false, error: "…"}, which the bridge script
-// unwraps, so that the page gets the value or the plain error text on every
-// engine.
+// Every reply travels in an envelope, which the bridge script unwraps, so
+// that the page gets the value or the plain error text on every engine:
+// {ok: true, json: "…"} with the reply's JSON, {ok: true, at: "quorvane://…"}
+// where a long reply's JSON is fetched from, or {ok: false, error: "…"}.
 JSCValue* envelope(JSCContext* context, CommandReply reply) {
   JSCValue* value = jsc_value_new_object(context, nullptr, nullptr);
   GObjectPtr<JSCValue> ok(jsc_value_new_boolean(context, reply.ok()));
   jsc_value_object_set_property(value, "ok", ok.get());
-  if (reply.ok()) {
-    GObjectPtr<JSCValue> json(text_pieces(context, std::move(reply)));
+  if (!reply.ok()) {
+    GObjectPtr<JSCValue> error(script_string(context, reply.text()));
+    jsc_value_object_set_property(value, "error", error.get());
+  } else if (reply.text().size() <= inline_reply_bytes) {
+    GObjectPtr<JSCValue> json(script_string(context, reply.text()));
     jsc_value_object_set_property(value, "json", json.get());
   } else {
-    const std::string text(reply.text());
-    GBytes* bytes = g_bytes_new_static(text.data(), text.size());
-    GObjectPtr<JSCValue> error(jsc_value_new_string_from_bytes(context, bytes));
-    g_bytes_unref(bytes);
-    jsc_value_object_set_property(value, "error", error.get());
+    const std::size_t size = reply.text().size();
+    const std::string at = pending_replies().keep(reply.release_bytes(), size);
+    GObjectPtr<JSCValue> uri(script_string(context, at));
+    jsc_value_object_set_property(value, "at", uri.get());
   }
   return value;
 }
