@@ -118,8 +118,51 @@ quorvane::CommandHandler recording(quorvane::CommandDispatcher dispatcher, Comma
   };
 }
 
-std::vector<Step> window_steps() {
+// The main window's size as it was mapped, and whether its size was changed
+// after that: a window sized after it is shown visibly grows.
+struct MappedSize {
+  int width = 0;
+  int height = 0;
+  int changes_after_map = 0;
+};
+
+void watch_main_window_mapping(MappedSize& mapped) {
+  g_signal_connect(gtk_window_get_toplevels(), "items-changed",
+                   G_CALLBACK(+[](GListModel* toplevels, guint position, guint, guint added, gpointer data) {
+                     for (guint index = position; index < position + added; ++index) {
+                       auto* window = static_cast<GtkWidget*>(g_list_model_get_item(toplevels, index));
+                       if (GTK_IS_APPLICATION_WINDOW(window)) {
+                         g_signal_connect(window, "map", G_CALLBACK(+[](GtkWidget* mapped_window, gpointer size) {
+                                            auto& seen = *static_cast<MappedSize*>(size);
+                                            gtk_window_get_default_size(GTK_WINDOW(mapped_window), &seen.width, &seen.height);
+                                            g_signal_connect(mapped_window, "notify::default-height",
+                                                             G_CALLBACK(+[](GObject*, GParamSpec*, gpointer changed) {
+                                                               ++static_cast<MappedSize*>(changed)->changes_after_map;
+                                                             }),
+                                                             size);
+                                          }),
+                                          data);
+                       }
+                       g_object_unref(window);
+                     }
+                   }),
+                   &mapped);
+}
+
+std::vector<Step> window_steps(const MappedSize& mapped) {
   return {
+      {"the window was mapped at its final size", "",
+       [&mapped](const json&, GtkWindow* window, WebKitWebView*) -> std::optional<std::string> {
+         int width = 0;
+         int height = 0;
+         gtk_window_get_default_size(window, &width, &height);
+         if (mapped.width != width || mapped.height != height || mapped.changes_after_map != 0)
+           return "mapped at " + std::to_string(mapped.width) + "x" + std::to_string(mapped.height) + ", now " +
+                  std::to_string(width) + "x" + std::to_string(height) + " after " +
+                  std::to_string(mapped.changes_after_map) + " changes";
+         if (height <= 680) return "the window holds nothing besides the page: no menu bar";
+         return std::nullopt;
+       }},
       {"the page's viewport is the window's inner size", "return [innerWidth, innerHeight];",
        [](const json& size, GtkWindow*, WebKitWebView*) { return expect_equal(size, json::array({800, 680})); }},
       {"the native window follows its record", "",
@@ -412,8 +455,12 @@ int main(int argc, char** argv) {
   CommandLog log;
   std::vector<std::string> texts;
   std::vector<Step> steps;
+  MappedSize mapped;
   if (scenario == "window") {
-    steps = window_steps();
+    // With the product's menu, whose menu bar the window holds above the page.
+    shell.on_menu(quorvane::product_hooks().build_menu);
+    watch_main_window_mapping(mapped);
+    steps = window_steps(mapped);
   } else if (scenario == "bridge") {
     steps = bridge_steps(log);
   } else if (scenario == "logs") {

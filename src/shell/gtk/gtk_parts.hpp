@@ -65,6 +65,10 @@ std::vector<std::filesystem::path> folder_files(const std::filesystem::path& fol
 // Creates the window described by `record` around `content`.
 GtkWindow* new_window_from_record(GtkApplication* application, const WindowRecord& record, GtkWidget* content);
 
+// Sizes `window` so that `content` gets `inner`, whatever else the window
+// holds (a menu bar). Call when the window is complete, before it is shown.
+void size_window_for_content(GtkWindow* window, GtkWidget* content, LogicalSize inner);
+
 // Makes the embedded default window icon known to GTK under `icon_name`.
 void install_default_window_icon(const char* icon_name);
 

@@ -54,6 +54,7 @@ void on_activate(GtkApplication* application, gpointer user_data) {
 
   GtkWindow* window = new_window_from_record(application, config.main_window, GTK_WIDGET(web_view));
   attach_application_menu(session.menu, GTK_APPLICATION_WINDOW(window), web_view);
+  size_window_for_content(window, GTK_WIDGET(web_view), config.main_window.inner_size);
   const std::string page = std::string(app_origin) + std::string(config.main_window.initial_page);
   webkit_web_view_load_uri(web_view, page.c_str());
   if (config.main_window.visible) gtk_window_present(window);
