@@ -2,6 +2,7 @@
 // application action that does what its role means on a Linux desktop, for the
 // main window and its web view; nothing is sent to the page.
 
+#include <exception>
 #include <set>
 #include <variant>
 
@@ -11,40 +12,11 @@
 namespace quorvane::gtk {
 namespace {
 
-// The application action behind each role that is shown. Services and Hide
-// Others have no counterpart on Linux desktops (there is no Services menu, and
-// no hiding of other applications' windows), so they are left out of the menu
-// rather than given an action that does nothing.
-struct RoleAction {
-  MenuRole role;
-  const char* name;
-};
-
-constexpr RoleAction role_actions[] = {
-    {MenuRole::About, "about"},
-    {MenuRole::Hide, "hide"},
-    {MenuRole::Quit, "quit"},
-    {MenuRole::CloseWindow, "close-window"},
-    {MenuRole::Undo, "undo"},
-    {MenuRole::Redo, "redo"},
-    {MenuRole::Cut, "cut"},
-    {MenuRole::Copy, "copy"},
-    {MenuRole::Paste, "paste"},
-    {MenuRole::SelectAll, "select-all"},
-    {MenuRole::ToggleFullScreen, "toggle-fullscreen"},
-    {MenuRole::Minimize, "minimize"},
-    {MenuRole::Zoom, "zoom"},
-};
-
 // Entries of the application's own all go through one action, told the entry's id.
 constexpr const char* item_action = "menu-item";
 
-const RoleAction* action_for(MenuRole role) {
-  for (const auto& action : role_actions) {
-    if (action.role == role) return &action;
-  }
-  return nullptr;
-}
+// The name of the application action behind a role, if the menu shows it.
+const char* action_name(MenuRole role);
 
 // Menu labels treat "_" as a mnemonic mark; titles are shown as written.
 std::string label_of(const std::string& title) {
@@ -106,10 +78,10 @@ class ModelWriter {
   }
 
   void append_predefined(GMenu* section, const PredefinedEntry& entry) {
-    const RoleAction* action = action_for(entry.role);
+    const char* action = action_name(entry.role);
     if (action == nullptr) return;
     GObjectPtr<GMenuItem> item(g_menu_item_new(label_of(entry.title).c_str(), nullptr));
-    const std::string name = std::string("app.") + action->name;
+    const std::string name = std::string("app.") + action;
     if (entry.role == MenuRole::About) {
       // Each About entry opens the panel with its own metadata.
       g_menu_item_set_action_and_target_value(item.get(), name.c_str(),
@@ -209,52 +181,100 @@ void toggle(GtkWindow* window, gboolean (*is_on)(GtkWindow*), void (*on)(GtkWind
   }
 }
 
-void perform(ApplicationMenu& menu, MenuRole role, GVariant* parameter) {
-  switch (role) {
-    case MenuRole::About: return show_about(menu, g_variant_get_uint32(parameter));
-    case MenuRole::Quit: return g_application_quit(G_APPLICATION(menu.application));
-    case MenuRole::Undo: return edit(menu, WEBKIT_EDITING_COMMAND_UNDO);
-    case MenuRole::Redo: return edit(menu, WEBKIT_EDITING_COMMAND_REDO);
-    case MenuRole::Cut: return edit(menu, WEBKIT_EDITING_COMMAND_CUT);
-    case MenuRole::Copy: return edit(menu, WEBKIT_EDITING_COMMAND_COPY);
-    case MenuRole::Paste: return edit(menu, WEBKIT_EDITING_COMMAND_PASTE);
-    case MenuRole::SelectAll: return edit(menu, WEBKIT_EDITING_COMMAND_SELECT_ALL);
-    default: break;
-  }
-  GtkWindow* window = menu.main_window;
-  if (window == nullptr) return;
-  switch (role) {
+// Runs `act` on the main window, if it is still open.
+void on_main_window(const ApplicationMenu& menu, void (*act)(GtkWindow*)) {
+  if (menu.main_window != nullptr) act(menu.main_window);
+}
+
+using Perform = void (*)(ApplicationMenu& menu, GVariant* parameter);
+
+// The application action behind each role that is shown, and what it does on
+// a Linux desktop. Services and Hide Others have no counterpart there (there
+// is no Services menu, and no hiding of other applications' windows), so they
+// are left out of the menu rather than given an action that does nothing.
+struct RoleAction {
+  MenuRole role;
+  const char* name;
+  Perform perform;
+};
+
+constexpr RoleAction role_actions[] = {
+    {MenuRole::About, "about",
+     [](ApplicationMenu& menu, GVariant* panel) { show_about(menu, g_variant_get_uint32(panel)); }},
     // Hiding an application on Linux is minimizing its window: a window that is
     // only made invisible has no entry in the task bar or the overview, and a
     // second start opens a separate instance, so nothing could bring it back.
-    case MenuRole::Hide:
-    case MenuRole::Minimize: return gtk_window_minimize(window);
+    {MenuRole::Hide, "hide", [](ApplicationMenu& menu, GVariant*) { on_main_window(menu, gtk_window_minimize); }},
+    {MenuRole::Quit, "quit",
+     [](ApplicationMenu& menu, GVariant*) { g_application_quit(G_APPLICATION(menu.application)); }},
     // The only window: closing it ends the application.
-    case MenuRole::CloseWindow: return gtk_window_close(window);
-    case MenuRole::ToggleFullScreen:
-      return toggle(window, gtk_window_is_fullscreen, gtk_window_fullscreen, gtk_window_unfullscreen);
+    {MenuRole::CloseWindow, "close-window",
+     [](ApplicationMenu& menu, GVariant*) { on_main_window(menu, gtk_window_close); }},
+    {MenuRole::Undo, "undo", [](ApplicationMenu& menu, GVariant*) { edit(menu, WEBKIT_EDITING_COMMAND_UNDO); }},
+    {MenuRole::Redo, "redo", [](ApplicationMenu& menu, GVariant*) { edit(menu, WEBKIT_EDITING_COMMAND_REDO); }},
+    {MenuRole::Cut, "cut", [](ApplicationMenu& menu, GVariant*) { edit(menu, WEBKIT_EDITING_COMMAND_CUT); }},
+    {MenuRole::Copy, "copy", [](ApplicationMenu& menu, GVariant*) { edit(menu, WEBKIT_EDITING_COMMAND_COPY); }},
+    {MenuRole::Paste, "paste", [](ApplicationMenu& menu, GVariant*) { edit(menu, WEBKIT_EDITING_COMMAND_PASTE); }},
+    {MenuRole::SelectAll, "select-all",
+     [](ApplicationMenu& menu, GVariant*) { edit(menu, WEBKIT_EDITING_COMMAND_SELECT_ALL); }},
+    {MenuRole::ToggleFullScreen, "toggle-fullscreen",
+     [](ApplicationMenu& menu, GVariant*) {
+       on_main_window(menu, [](GtkWindow* window) {
+         toggle(window, gtk_window_is_fullscreen, gtk_window_fullscreen, gtk_window_unfullscreen);
+       });
+     }},
+    {MenuRole::Minimize, "minimize",
+     [](ApplicationMenu& menu, GVariant*) { on_main_window(menu, gtk_window_minimize); }},
     // Zoom switches between the window's own size and filling the screen.
-    case MenuRole::Zoom: return toggle(window, gtk_window_is_maximized, gtk_window_maximize, gtk_window_unmaximize);
-    default: return;
+    {MenuRole::Zoom, "zoom",
+     [](ApplicationMenu& menu, GVariant*) {
+       on_main_window(menu, [](GtkWindow* window) {
+         toggle(window, gtk_window_is_maximized, gtk_window_maximize, gtk_window_unmaximize);
+       });
+     }},
+};
+
+const char* action_name(MenuRole role) {
+  for (const auto& action : role_actions) {
+    if (action.role == role) return action.name;
   }
+  return nullptr;
 }
 
+// What an action's activation needs: the menu, and what its role does.
+struct BoundAction {
+  ApplicationMenu* menu;
+  Perform perform;
+};
+
+// A GLib callback: nothing may be thrown out of it. A menu action that fails
+// is logged, and the application carries on.
 void on_role_action(GSimpleAction* action, GVariant* parameter, gpointer data) {
-  const std::string name = g_action_get_name(G_ACTION(action));
-  for (const auto& role_action : role_actions) {
-    if (name == role_action.name) return perform(*static_cast<ApplicationMenu*>(data), role_action.role, parameter);
+  const auto& bound = *static_cast<const BoundAction*>(data);
+  try {
+    bound.perform(*bound.menu, parameter);
+  } catch (const std::exception& error) {
+    g_warning("menu action %s failed: %s", g_action_get_name(G_ACTION(action)), error.what());
+  } catch (...) {
+    g_warning("menu action %s failed", g_action_get_name(G_ACTION(action)));
   }
 }
 
 void on_item_action(GSimpleAction*, GVariant* parameter, gpointer data) {
   const auto& menu = *static_cast<ApplicationMenu*>(data);
-  if (menu.on_item_chosen) menu.on_item_chosen(g_variant_get_string(parameter, nullptr));
+  try {
+    if (menu.on_item_chosen) menu.on_item_chosen(g_variant_get_string(parameter, nullptr));
+  } catch (const std::exception& error) {
+    g_warning("menu entry %s failed: %s", g_variant_get_string(parameter, nullptr), error.what());
+  } catch (...) {
+    g_warning("menu entry %s failed", g_variant_get_string(parameter, nullptr));
+  }
 }
 
 void add_action(GtkApplication* application, const char* name, const GVariantType* parameter,
-                void (*activate)(GSimpleAction*, GVariant*, gpointer), ApplicationMenu& menu) {
+                GCallback activate, gpointer data, GClosureNotify release) {
   GObjectPtr<GSimpleAction> action(g_simple_action_new(name, parameter));
-  g_signal_connect(action.get(), "activate", G_CALLBACK(activate), &menu);
+  g_signal_connect_data(action.get(), "activate", activate, data, release, GConnectFlags{});
   g_action_map_add_action(G_ACTION_MAP(application), G_ACTION(action.get()));
 }
 
@@ -283,9 +303,10 @@ void install_application_menu(GtkApplication* application, ApplicationMenu& menu
   menu.application = application;
   for (const auto& action : role_actions) {
     const GVariantType* parameter = action.role == MenuRole::About ? G_VARIANT_TYPE_UINT32 : nullptr;
-    add_action(application, action.name, parameter, on_role_action, menu);
+    add_action(application, action.name, parameter, G_CALLBACK(on_role_action), new BoundAction{&menu, action.perform},
+               [](gpointer bound, GClosure*) { delete static_cast<BoundAction*>(bound); });
   }
-  add_action(application, item_action, G_VARIANT_TYPE_STRING, on_item_action, menu);
+  add_action(application, item_action, G_VARIANT_TYPE_STRING, G_CALLBACK(on_item_action), &menu, nullptr);
 
   ModelWriter writer(menu);
   GObjectPtr<GMenu> bar(writer.menu_bar());
@@ -294,7 +315,7 @@ void install_application_menu(GtkApplication* application, ApplicationMenu& menu
   for (const MenuRole role : writer.roles_shown()) {
     const auto accelerator = linux_accelerator(role);
     if (!accelerator) continue;
-    const std::string name = std::string("app.") + action_for(role)->name;
+    const std::string name = std::string("app.") + action_name(role);
     const char* accelerators[] = {accelerator->c_str(), nullptr};
     gtk_application_set_accels_for_action(application, name.c_str(), accelerators);
   }
