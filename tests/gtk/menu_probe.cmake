@@ -3,7 +3,7 @@
 add_executable(menu_probe menu_probe.cpp)
 target_link_libraries(menu_probe PRIVATE quorvane_core quorvane_gtk nlohmann_json::nlohmann_json)
 
-set(menu_scenarios menu-bar about editing quit close-window)
+set(menu_scenarios menu-bar about about-keys editing quit close-window)
 foreach(scenario ${menu_scenarios})
   add_test(NAME gtk.menu.${scenario}
            COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/run_under_display" $<TARGET_FILE:menu_probe> ${scenario})

@@ -1,7 +1,7 @@
 // Runs the real GTK shell with the product's hooks under a display (Xvfb in the
 // test run) and checks the application menu. One scenario per process:
 //
-//   menu_probe menu-bar|about|editing|quit|close-window
+//   menu_probe menu-bar|about|about-keys|editing|quit|close-window
 //
 // Every entry is reached the way a click reaches it: through the action and
 // target that the installed menu bar gives its label. Exits 0 when every check
@@ -11,6 +11,7 @@
 #include <webkit/webkit.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -229,12 +230,55 @@ int about_dialog_count() {
   return count;
 }
 
-std::vector<guchar> pixels(GdkTexture* texture) {
-  const int width = gdk_texture_get_width(texture);
-  const int height = gdk_texture_get_height(texture);
-  std::vector<guchar> data(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
-  gdk_texture_download(texture, data.data(), static_cast<gsize>(width) * 4);
-  return data;
+
+bool any_label_selected(GtkWidget* widget) {
+  if (GTK_IS_LABEL(widget) && gtk_label_get_selection_bounds(GTK_LABEL(widget), nullptr, nullptr)) return true;
+  for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
+    if (any_label_selected(child)) return true;
+  }
+  return false;
+}
+
+// Presses a key in `window` the way GTK would on a key event: the first
+// shortcut of the window's own controllers whose trigger is `key` runs.
+// Says whether there was one.
+bool press_key(GtkWindow* window, const std::string& key) {
+  GListModel* controllers = gtk_widget_observe_controllers(GTK_WIDGET(window));
+  bool pressed = false;
+  for (guint index = 0; !pressed && index < g_list_model_get_n_items(controllers); ++index) {
+    auto* controller = static_cast<GObject*>(g_list_model_get_item(controllers, index));
+    if (GTK_IS_SHORTCUT_CONTROLLER(controller)) {
+      auto* shortcuts = G_LIST_MODEL(controller);
+      for (guint at = 0; !pressed && at < g_list_model_get_n_items(shortcuts); ++at) {
+        auto* shortcut = static_cast<GtkShortcut*>(g_list_model_get_item(shortcuts, at));
+        char* trigger = gtk_shortcut_trigger_to_string(gtk_shortcut_get_trigger(shortcut));
+        if (key == trigger) {
+          pressed = gtk_shortcut_action_activate(gtk_shortcut_get_action(shortcut), GTK_SHORTCUT_ACTION_EXCLUSIVE,
+                                                 GTK_WIDGET(window), nullptr);
+        }
+        g_free(trigger);
+        g_object_unref(shortcut);
+      }
+    }
+    g_object_unref(controller);
+  }
+  g_object_unref(controllers);
+  return pressed;
+}
+
+// The application's keys while the About dialog has the focus: Close Window
+// closes the dialog, Quit ends the application.
+void check_about_keys(Checks& checks) {
+  checks.expect(choose("About Quorvane"), "no About Quorvane entry");
+  GtkAboutDialog* dialog = nullptr;
+  run_until([&] { return (dialog = open_about_dialog()) != nullptr; });
+  if (dialog == nullptr) return checks.expect(false, "no About dialog opened");
+  checks.expect(press_key(GTK_WINDOW(dialog), "<Control>w"), "Ctrl+W does nothing in the About dialog");
+  checks.expect(run_until([] { return open_about_dialog() == nullptr; }), "Ctrl+W left the About dialog open");
+  checks.expect(choose("About Quorvane"), "no About Quorvane entry the second time");
+  run_until([&] { return (dialog = open_about_dialog()) != nullptr; });
+  if (dialog == nullptr) return checks.expect(false, "no About dialog opened the second time");
+  checks.expect(press_key(GTK_WINDOW(dialog), "<Control>q"), "Ctrl+Q does nothing in the About dialog");
 }
 
 void check_about(Checks& checks, GtkWindow* window, WebKitWebView* web_view) {
@@ -262,17 +306,41 @@ void check_about(Checks& checks, GtkWindow* window, WebKitWebView* web_view) {
   }
   checks.expect(gtk_about_dialog_get_translator_credits(dialog) == nullptr, "shows translator credits");
 
-  // The logo is the default window icon, pixel for pixel.
-  GdkPaintable* logo = gtk_about_dialog_get_logo(dialog);
+  // The logo is the application's icon, drawn from a member of its icon set
+  // at least as large as the logo is shown (128 pixels), and the 64-pixel
+  // member is the default window icon, pixel for pixel.
+  const auto text_of = [](const char* value) { return std::string(value != nullptr ? value : "(none)"); };
+  checks.expect(text_of(gtk_about_dialog_get_logo_icon_name(dialog)) == "org.quorvane.Quorvane",
+                "the logo is " + text_of(gtk_about_dialog_get_logo_icon_name(dialog)));
+  GtkIconTheme* theme = gtk_icon_theme_get_for_display(gtk_widget_get_display(GTK_WIDGET(dialog)));
+  GtkIconPaintable* sharp = gtk_icon_theme_lookup_icon(theme, "org.quorvane.Quorvane", nullptr, 128, 2,
+                                                       GTK_TEXT_DIR_NONE, GtkIconLookupFlags{});
+  GFile* sharp_file = gtk_icon_paintable_get_file(sharp);
+  char* sharp_uri = sharp_file != nullptr ? g_file_get_uri(sharp_file) : nullptr;
+  checks.expect(sharp_uri != nullptr && std::strstr(sharp_uri, "/256x256/") != nullptr,
+                "the logo at 128 pixels and scale 2 is drawn from " + text_of(sharp_uri));
+  g_free(sharp_uri);
+  if (sharp_file != nullptr) g_object_unref(sharp_file);
+  g_object_unref(sharp);
+  GtkIconPaintable* small = gtk_icon_theme_lookup_icon(theme, "org.quorvane.Quorvane", nullptr, 64, 1,
+                                                       GTK_TEXT_DIR_NONE, GtkIconLookupFlags{});
+  GFile* small_file = gtk_icon_paintable_get_file(small);
+  char* small_uri = small_file != nullptr ? g_file_get_uri(small_file) : nullptr;
+  GBytes* small_bytes = small_uri != nullptr ? g_resources_lookup_data(small_uri + std::strlen("resource://"),
+                                                                       G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr)
+                                             : nullptr;
   const auto icon_png = quorvane::default_window_icon_png();
-  GBytes* icon_bytes = g_bytes_new(icon_png.data(), icon_png.size());
-  GdkTexture* icon = gdk_texture_new_from_bytes(icon_bytes, nullptr);
-  g_bytes_unref(icon_bytes);
-  checks.expect(icon != nullptr && logo != nullptr && GDK_IS_TEXTURE(logo) &&
-                    gdk_texture_get_width(GDK_TEXTURE(logo)) == 64 &&
-                    gdk_texture_get_height(GDK_TEXTURE(logo)) == 64 && pixels(GDK_TEXTURE(logo)) == pixels(icon),
-                "the logo is not the default window icon");
-  if (icon != nullptr) g_object_unref(icon);
+  checks.expect(small_bytes != nullptr && g_bytes_get_size(small_bytes) == icon_png.size() &&
+                    std::memcmp(g_bytes_get_data(small_bytes, nullptr), icon_png.data(), icon_png.size()) == 0,
+                "the 64-pixel member is not the default window icon");
+  if (small_bytes != nullptr) g_bytes_unref(small_bytes);
+  g_free(small_uri);
+  if (small_file != nullptr) g_object_unref(small_file);
+  g_object_unref(small);
+
+  // The name does not open selected.
+  settle(0.3);
+  checks.expect(!any_label_selected(GTK_WIDGET(dialog)), "a label of the dialog opened with its text selected");
 
   // Over the main window, but not one of the application's windows, so that
   // closing the main window still ends the application.
@@ -344,11 +412,12 @@ void check_editing(Checks& checks, WebKitWebView* web_view, const std::vector<st
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    std::cerr << "usage: menu_probe menu-bar|about|editing|quit|close-window\n";
+    std::cerr << "usage: menu_probe menu-bar|about|about-keys|editing|quit|close-window\n";
     return 2;
   }
   const std::string scenario = argv[1];
-  if (scenario != "quit" && scenario != "close-window" && scenario != "menu-bar" && scenario != "about" && scenario != "editing") {
+  if (scenario != "quit" && scenario != "close-window" && scenario != "menu-bar" && scenario != "about" &&
+      scenario != "about-keys" && scenario != "editing") {
     std::cerr << "unknown scenario " << scenario << '\n';
     return 2;
   }
@@ -384,9 +453,12 @@ int main(int argc, char** argv) {
       if (run.scenario == "about") check_about(run.checks, run.window, run.web_view);
       if (run.scenario == "editing") check_editing(run.checks, run.web_view, *run.commands);
       if (run.scenario == "quit") run.checks.expect(choose("Quit Quorvane"), "no Quit Quorvane entry");
+      if (run.scenario == "about-keys") check_about_keys(run.checks);
       if (run.scenario == "close-window") run.checks.expect(choose("Close Window"), "no Close Window entry");
       run.finished = true;
-      if (run.scenario != "quit" && run.scenario != "close-window") g_application_quit(g_application_get_default());
+      if (run.scenario != "quit" && run.scenario != "close-window" && run.scenario != "about-keys") {
+        g_application_quit(g_application_get_default());
+      }
     }, &run);
   });
   // A watchdog: an entry that should end the application and does not fails

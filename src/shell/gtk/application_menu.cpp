@@ -2,7 +2,9 @@
 // application action that does what its role means on a Linux desktop, for the
 // main window and its web view; nothing is sent to the page.
 
+#include <algorithm>
 #include <exception>
+#include <string_view>
 #include <set>
 #include <variant>
 
@@ -130,6 +132,47 @@ GdkTexture* texture_from_png(const std::vector<std::uint8_t>& png) {
   return texture;
 }
 
+// Runs once, when the About dialog gives its first focus. A label selects
+// its text only after it has taken the focus, so the selection is undone
+// right after.
+void keep_name_unselected(GObject* dialog, GParamSpec*, gpointer) {
+  g_signal_handlers_disconnect_by_func(dialog, reinterpret_cast<gpointer>(keep_name_unselected), nullptr);
+  GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(dialog));
+  if (focus == nullptr || !GTK_IS_LABEL(focus)) return;
+  g_idle_add_full(
+      G_PRIORITY_HIGH_IDLE,
+      [](gpointer label) -> gboolean {
+        gtk_label_select_region(GTK_LABEL(label), 0, 0);
+        return G_SOURCE_REMOVE;
+      },
+      g_object_ref(focus), g_object_unref);
+}
+
+// The About dialog is not one of the application's windows (closing the main
+// window must still end the application), so the application's keys do not
+// reach it on their own. It gets them here: Close Window closes the dialog
+// itself, as it would close whichever window has the focus; every other key
+// does what it does in the main window.
+void give_application_keys(const ApplicationMenu& menu, GtkWindow* dialog) {
+  gtk_widget_insert_action_group(GTK_WIDGET(dialog), "app", G_ACTION_GROUP(menu.application));
+  GtkEventController* keys = gtk_shortcut_controller_new();
+  gtk_shortcut_controller_set_scope(GTK_SHORTCUT_CONTROLLER(keys), GTK_SHORTCUT_SCOPE_MANAGED);
+  char** actions = gtk_application_list_action_descriptions(menu.application);
+  for (char** action = actions; *action != nullptr; ++action) {
+    char** accelerators = gtk_application_get_accels_for_action(menu.application, *action);
+    for (char** accelerator = accelerators; *accelerator != nullptr; ++accelerator) {
+      GtkShortcutAction* what = std::string_view(*action) == "app.close-window"
+                                    ? gtk_named_action_new("window.close")
+                                    : gtk_named_action_new(*action);
+      gtk_shortcut_controller_add_shortcut(GTK_SHORTCUT_CONTROLLER(keys),
+                                           gtk_shortcut_new(gtk_shortcut_trigger_parse_string(*accelerator), what));
+    }
+    g_strfreev(accelerators);
+  }
+  g_strfreev(actions);
+  gtk_widget_add_controller(GTK_WIDGET(dialog), keys);
+}
+
 // The platform's About dialog, showing only what the metadata holds. An entry
 // without metadata gets GTK's defaults: the application's name and window icon.
 void show_about(ApplicationMenu& menu, guint32 panel) {
@@ -152,7 +195,12 @@ void show_about(ApplicationMenu& menu, guint32 panel) {
       const char* lines[] = {about.credits->c_str(), nullptr};
       gtk_about_dialog_add_credit_section(dialog, "Credits", lines);
     }
-    if (about.icon_png) {
+    if (about.icon_png && !menu.icon_name.empty() &&
+        std::ranges::equal(*about.icon_png, menu.default_window_icon_png)) {
+      // The dialog shows its logo at 128 pixels and more: the icon theme
+      // holds sharper members of the same icon than the 64-pixel one.
+      gtk_about_dialog_set_logo_icon_name(dialog, menu.icon_name.c_str());
+    } else if (about.icon_png) {
       if (GdkTexture* icon = texture_from_png(*about.icon_png)) {
         gtk_about_dialog_set_logo(dialog, GDK_PAINTABLE(icon));
         g_object_unref(icon);
@@ -165,6 +213,10 @@ void show_about(ApplicationMenu& menu, guint32 panel) {
     gtk_window_set_transient_for(GTK_WINDOW(dialog), menu.main_window);
     gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
   }
+  give_application_keys(menu, GTK_WINDOW(dialog));
+  // A selectable label that takes the first focus selects all its text; the
+  // name should not open selected.
+  g_signal_connect(dialog, "notify::focus-widget", G_CALLBACK(keep_name_unselected), nullptr);
   watch(menu.about_dialog, GTK_WINDOW(dialog));
   gtk_window_present(GTK_WINDOW(dialog));
 }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -90,6 +91,8 @@ struct ApplicationMenu {
   WebKitWebView* web_view = nullptr;    // cleared when the view goes
   GtkWindow* about_dialog = nullptr;    // the About dialog while it is open
   std::vector<std::optional<AboutMetadata>> about_panels;  // one per About entry shown
+  std::string icon_name;                                   // the window icon's name in the icon theme
+  std::span<const std::uint8_t> default_window_icon_png;   // its 64-pixel member
 };
 
 // Adds an application action for every entry the menu shows, with its

@@ -101,6 +101,8 @@ Result<void> GtkShell::run(const ShellConfig& config) {
     if (!menu) return menu.error();
     session.menu.menu = std::move(menu).value();
   }
+  session.menu.icon_name = std::string(config.identity.application_id);
+  session.menu.default_window_icon_png = config.default_window_icon_png;
   session.menu.on_item_chosen = [this, &handle](const std::string& id) {
     if (menu_event_listener_) menu_event_listener_(handle, MenuEvent{id});
   };
