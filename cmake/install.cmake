@@ -4,7 +4,7 @@
 # id alone.
 include(GNUInstallDirs)
 
-set(QUORVANE_APP_ID "org.quorvane.Quorvane")
+# QUORVANE_APP_ID comes from the top-level CMakeLists.txt.
 
 install(TARGETS quorvane RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 

@@ -16,8 +16,10 @@ struct AppIdentity {
 inline constexpr AppIdentity app_identity{
     .product_name = "Quorvane",
     .package_name = "quorvane",
-    .version = "0.1.0",
-    .application_id = "org.quorvane.Quorvane",
+    // Both set by the build (CMakeLists.txt), which also uses them for the
+    // package and the install rules.
+    .version = QUORVANE_VERSION,
+    .application_id = QUORVANE_APPLICATION_ID,
 };
 
 }  // namespace quorvane

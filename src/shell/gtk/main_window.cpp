@@ -54,7 +54,7 @@ void install_default_window_icon(const char* icon_name) {
   }
   // The icon is compiled into the program as a resource laid out like an icon
   // theme folder, so GTK finds it by name without any file on disk.
-  gtk_icon_theme_add_resource_path(gtk_icon_theme_get_for_display(display), "/org/quorvane/Quorvane/icons");
+  gtk_icon_theme_add_resource_path(gtk_icon_theme_get_for_display(display), QUORVANE_ICON_RESOURCE_PATH);
   gtk_window_set_default_icon_name(icon_name);
 }
 
