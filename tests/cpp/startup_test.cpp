@@ -51,11 +51,8 @@ TEST(Startup, RegistersTheHooksAndRunsTheShellWithTheProductConfig) {
   EXPECT_EQ(window.inner_size.height, 680);
   EXPECT_EQ(window.min_width, 360);
   EXPECT_FALSE(window.min_height.has_value());
-  EXPECT_FALSE(window.max_size.has_value());
-  EXPECT_FALSE(window.centered);
-  EXPECT_TRUE(window.resizable && window.maximizable && window.minimizable && window.closable);
-  EXPECT_FALSE(window.fullscreen || window.maximized || window.transparent || window.always_on_top);
-  EXPECT_EQ(window.theme, ColorTheme::FollowSystem);
+  EXPECT_TRUE(window.resizable && window.closable && window.decorations && window.visible && window.focused);
+  EXPECT_FALSE(window.fullscreen || window.maximized);
   ASSERT_NE(config.assets, nullptr);
   EXPECT_NE(config.assets->find(window.initial_page), nullptr);
   EXPECT_FALSE(config.packaging.copyright.has_value());

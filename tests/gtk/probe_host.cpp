@@ -1,7 +1,7 @@
 // Runs the real GTK shell under a display (Xvfb in the test run) and checks
 // what the page and the window show. One scenario per process:
 //
-//   probe_host window|bridge|logs|long-reply|assets|navigation|folder|folder-cancel|dashboard|close|failing-menu
+//   probe_host window|window-record|bridge|logs|long-reply|assets|navigation|folder|folder-cancel|dashboard|close|failing-menu
 //   probe_host dashboard screenshot.png   (also saves what the window shows)
 //
 // Exits 0 when every check of the scenario passed; otherwise prints what
@@ -168,6 +168,8 @@ std::vector<Step> window_steps(const MappedSize& mapped) {
       {"the native window follows its record", "",
        [](const json&, GtkWindow* window, WebKitWebView* web_view) -> std::optional<std::string> {
          if (std::string(gtk_window_get_title(window)) != "Quorvane") return "title is not Quorvane";
+         if (std::string(gtk_widget_get_name(GTK_WIDGET(window))) != "main") return "the window is not named main";
+         if (!gtk_widget_get_visible(GTK_WIDGET(window))) return "not visible";
          if (gtk_widget_get_width(GTK_WIDGET(web_view)) != 800 || gtk_widget_get_height(GTK_WIDGET(web_view)) != 680)
            return "web view is " + std::to_string(gtk_widget_get_width(GTK_WIDGET(web_view))) + "x" +
                   std::to_string(gtk_widget_get_height(GTK_WIDGET(web_view)));
@@ -188,6 +190,41 @@ std::vector<Step> window_steps(const MappedSize& mapped) {
            return "default window icon is not the application's";
          GtkIconTheme* theme = gtk_icon_theme_get_for_display(gtk_widget_get_display(GTK_WIDGET(window)));
          if (!gtk_icon_theme_has_icon(theme, "org.quorvane.Quorvane")) return "the icon is not in the icon theme";
+         return std::nullopt;
+       }},
+  };
+}
+
+// A record unlike the product's, so that every field the backend applies
+// shows on the window (a field left at GTK's default would pass unapplied).
+constexpr quorvane::WindowRecord other_record{
+    .label = "other",
+    .initial_page = "/index.html",
+    .title = "Another title",
+    .inner_size = {500, 400},
+    .min_width = 300,
+    .min_height = 200,
+    .resizable = false,
+    .closable = false,
+    .decorations = false,
+};
+
+std::vector<Step> window_record_steps() {
+  return {
+      {"the page's viewport is the record's inner size", "return [innerWidth, innerHeight];",
+       [](const json& size, GtkWindow*, WebKitWebView*) { return expect_equal(size, json::array({500, 400})); }},
+      {"every field of the record reaches the window", "",
+       [](const json&, GtkWindow* window, WebKitWebView* web_view) -> std::optional<std::string> {
+         if (std::string(gtk_widget_get_name(GTK_WIDGET(window))) != "other") return "the label is not the name";
+         if (std::string(gtk_window_get_title(window)) != "Another title") return "the title is not the record's";
+         if (gtk_window_get_resizable(window)) return "resizable";
+         if (gtk_window_get_deletable(window)) return "closable";
+         if (gtk_window_get_decorated(window)) return "decorated";
+         int minimum = 0;
+         gtk_widget_measure(GTK_WIDGET(web_view), GTK_ORIENTATION_HORIZONTAL, -1, &minimum, nullptr, nullptr, nullptr);
+         if (minimum != 300) return "minimum width is " + std::to_string(minimum);
+         gtk_widget_measure(GTK_WIDGET(web_view), GTK_ORIENTATION_VERTICAL, 300, &minimum, nullptr, nullptr, nullptr);
+         if (minimum != 200) return "minimum height is " + std::to_string(minimum);
          return std::nullopt;
        }},
   };
@@ -461,6 +498,8 @@ int main(int argc, char** argv) {
     shell.on_menu(quorvane::product_hooks().build_menu);
     watch_main_window_mapping(mapped);
     steps = window_steps(mapped);
+  } else if (scenario == "window-record") {
+    steps = window_record_steps();
   } else if (scenario == "bridge") {
     steps = bridge_steps(log);
   } else if (scenario == "logs") {
@@ -524,7 +563,9 @@ int main(int argc, char** argv) {
       },
       &probe);
 
-  const auto run = shell.run(quorvane::product_config());
+  auto config = quorvane::product_config();
+  if (scenario == "window-record") config.main_window = other_record;
+  const auto run = shell.run(config);
   if (!run) {
     std::cerr << "the shell failed: " << run.error().description << '\n';
     return 1;

@@ -66,6 +66,9 @@ std::vector<std::filesystem::path> folder_files(const std::filesystem::path& fol
 // Creates the window described by `record` around `content`.
 GtkWindow* new_window_from_record(GtkApplication* application, const WindowRecord& record, GtkWidget* content);
 
+// Shows the window if its record says so, taking the focus if it says so.
+void show_window_from_record(GtkWindow* window, const WindowRecord& record);
+
 // Sizes `window` so that `content` gets `inner`, whatever else the window
 // holds (a menu bar). Call when the window is complete, before it is shown.
 void size_window_for_content(GtkWindow* window, GtkWidget* content, LogicalSize inner);

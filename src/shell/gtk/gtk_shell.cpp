@@ -57,7 +57,7 @@ void on_activate(GtkApplication* application, gpointer user_data) {
   size_window_for_content(window, GTK_WIDGET(web_view), config.main_window.inner_size);
   const std::string page = std::string(app_origin) + std::string(config.main_window.initial_page);
   webkit_web_view_load_uri(web_view, page.c_str());
-  if (config.main_window.visible) gtk_window_present(window);
+  show_window_from_record(window, config.main_window);
 }
 
 // Without a display GTK would print its own warning and end the process

@@ -5,9 +5,9 @@ extern "C" void quorvane_window_icon_register_resource(void);
 
 namespace quorvane::gtk {
 
-
 GtkWindow* new_window_from_record(GtkApplication* application, const WindowRecord& record, GtkWidget* content) {
   auto* window = GTK_WINDOW(gtk_application_window_new(application));
+  gtk_widget_set_name(GTK_WIDGET(window), std::string(record.label).c_str());
   const std::string title(record.title);
   gtk_window_set_title(window, title.c_str());
   gtk_window_set_default_size(window, record.inner_size.width, record.inner_size.height);
@@ -20,9 +20,16 @@ GtkWindow* new_window_from_record(GtkApplication* application, const WindowRecor
   gtk_window_set_child(window, content);
   if (record.maximized) gtk_window_maximize(window);
   if (record.fullscreen) gtk_window_fullscreen(window);
-  // No position is set: GTK 4 leaves placement to the platform, and nothing
-  // centres the window.
   return window;
+}
+
+void show_window_from_record(GtkWindow* window, const WindowRecord& record) {
+  if (!record.visible) return;
+  if (record.focused) {
+    gtk_window_present(window);
+  } else {
+    gtk_widget_set_visible(GTK_WIDGET(window), TRUE);
+  }
 }
 
 // GTK's default size covers everything inside the window frame, a menu bar or
