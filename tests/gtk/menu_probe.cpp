@@ -360,6 +360,9 @@ constexpr const char* add_text_area =
     " document.body.append(area); area.focus(); return document.activeElement === area; })()";
 
 void check_editing(Checks& checks, WebKitWebView* web_view, const std::vector<std::string>& commands) {
+  // The entry module's own first command may still be on its way on a busy
+  // machine; it is not one a menu entry sent.
+  run_until([&] { return !commands.empty(); }, 20);
   const std::size_t commands_before = commands.size();
   GdkClipboard* clipboard = gtk_widget_get_clipboard(GTK_WIDGET(web_view));
   const auto clipboard_becomes = [&](const std::string& expected) {

@@ -546,13 +546,27 @@ int main(int argc, char** argv) {
 
   Probe probe(std::move(steps));
   shell.on_command(recording(quorvane::CommandDispatcher({reports.path(), reports.path() / "Retired"}), log));
-  shell.on_page_loaded([&probe](GtkWindow* window, WebKitWebView* web_view) {
+  shell.on_page_loaded([&probe, &log](GtkWindow* window, WebKitWebView* web_view) {
     // Let the entry module's first command arrive before looking.
-    g_timeout_add_once(300, [](gpointer data) {
-      auto* args = static_cast<std::tuple<Probe*, GtkWindow*, WebKitWebView*>*>(data);
-      std::get<0>(*args)->start(std::get<1>(*args), std::get<2>(*args));
-      delete args;
-    }, new std::tuple<Probe*, GtkWindow*, WebKitWebView*>(&probe, window, web_view));
+    // On a busy machine the module can take a while; the scenarios start
+    // once its first command has arrived, or after 20 s without one.
+    struct Waiting {
+      Probe* probe;
+      GtkWindow* window;
+      WebKitWebView* web_view;
+      const CommandLog* log;
+      gint64 until;
+    };
+    g_timeout_add_full(
+        G_PRIORITY_DEFAULT, 50,
+        [](gpointer data) -> gboolean {
+          const auto& waiting = *static_cast<Waiting*>(data);
+          if (waiting.log->names.empty() && g_get_monotonic_time() < waiting.until) return G_SOURCE_CONTINUE;
+          waiting.probe->start(waiting.window, waiting.web_view);
+          return G_SOURCE_REMOVE;
+        },
+        new Waiting{&probe, window, web_view, &log, g_get_monotonic_time() + 20 * G_USEC_PER_SEC},
+        [](gpointer data) { delete static_cast<Waiting*>(data); });
   });
   // A watchdog, so that a page that never answers fails the scenario instead of hanging it.
   g_timeout_add_seconds(

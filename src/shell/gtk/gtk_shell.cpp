@@ -1,5 +1,8 @@
 #include "shell/gtk/gtk_shell.hpp"
 
+#include <exception>
+#include <new>
+#include <optional>
 #include <string>
 
 #include "shell/gtk/gobject_ptr.hpp"
@@ -16,12 +19,19 @@ struct Session {
   const FolderPicker* folder_picker = nullptr;
   const PageLoadedListener* page_loaded = nullptr;
   ApplicationMenu menu;
+  std::optional<std::string> failure;  // why setting up the application failed
 };
 
 void on_load_changed(WebKitWebView* web_view, WebKitLoadEvent event, gpointer user_data) {
   const auto& session = *static_cast<Session*>(user_data);
   if (event != WEBKIT_LOAD_FINISHED || !*session.page_loaded) return;
-  (*session.page_loaded)(GTK_WINDOW(gtk_widget_get_root(GTK_WIDGET(web_view))), web_view);
+  try {
+    (*session.page_loaded)(GTK_WINDOW(gtk_widget_get_root(GTK_WIDGET(web_view))), web_view);
+  } catch (const std::exception& error) {
+    g_warning("page loaded listener failed: %s", error.what());
+  } catch (...) {
+    g_warning("page loaded listener failed");
+  }
 }
 
 void on_startup(GtkApplication* application, gpointer user_data) {
@@ -76,6 +86,25 @@ Result<void> open_display() {
   return Error{"cannot open the display (" + names + ")"};
 }
 
+
+// Set-up runs in GLib callbacks, out of which nothing may be thrown: a
+// failure there ends the run, which then fails like any start-up failure.
+template <void (*set_up)(GtkApplication*, gpointer)>
+void guarded(GtkApplication* application, gpointer user_data) {
+  auto& session = *static_cast<Session*>(user_data);
+  try {
+    set_up(application, user_data);
+    return;
+  } catch (const std::bad_alloc&) {
+    session.failure = "out of memory while opening the window";
+  } catch (const std::exception& error) {
+    session.failure = error.what();
+  } catch (...) {
+    session.failure = "the window could not be opened";
+  }
+  g_application_quit(G_APPLICATION(application));
+}
+
 }  // namespace
 
 GtkShell::GtkShell() : folder_picker_(native_folder_picker()) {}
@@ -112,9 +141,10 @@ Result<void> GtkShell::run(const ShellConfig& config) {
   // instance that is already running.
   GObjectPtr<GtkApplication> application(
       gtk_application_new(application_id.c_str(), G_APPLICATION_NON_UNIQUE));
-  g_signal_connect(application.get(), "startup", G_CALLBACK(on_startup), &session);
-  g_signal_connect(application.get(), "activate", G_CALLBACK(on_activate), &session);
+  g_signal_connect(application.get(), "startup", G_CALLBACK(guarded<on_startup>), &session);
+  g_signal_connect(application.get(), "activate", G_CALLBACK(guarded<on_activate>), &session);
   const int status = g_application_run(G_APPLICATION(application.get()), 0, nullptr);
+  if (session.failure) return Error{*session.failure};
   if (status != 0) return Error{"the application ended with status " + std::to_string(status)};
   return {};
 }
