@@ -18,10 +18,12 @@ using shell::Shell;
 inline constexpr const char* app_scheme = "quorvane";
 inline constexpr const char* app_origin = "quorvane://app";
 
-// The longest reply text WebKitGTK carries from a script-message handler to
-// the page. Somewhat longer replies arrive as undefined, and from 2 GiB on the
-// engine ends the whole program; a reply that would be longer is answered with
-// an error text instead.
+// The longest reply text the bridge hands to the page. A script-message reply
+// of more than about a gibibyte arrived as undefined, and one of 2 GiB ended
+// the whole program; long replies are now fetched instead, but the page still
+// makes one script string of the text and parses it, so a gibibyte stays the
+// limit, well below the engine's longest string. A longer reply is answered
+// with an error text instead.
 inline constexpr std::size_t engine_reply_capacity = std::size_t{1} << 30;
 
 // Asks the user for a folder; calls `done` with the folder, or with nothing when
