@@ -4,6 +4,8 @@
 
 #include "shell/gtk/gobject_ptr.hpp"
 #include "shell/gtk/gtk_parts.hpp"
+#include "shell/gtk/load_filter.hpp"
+#include "shell/gtk/private_session.hpp"
 
 namespace quorvane::gtk {
 namespace {
@@ -14,6 +16,7 @@ struct Session {
   const CommandHandler* commands = nullptr;
   const FolderPicker* folder_picker = nullptr;
   const PageLoadedListener* page_loaded = nullptr;
+  const LoadFilter* load_filter = nullptr;
   ApplicationMenu menu;
 };
 
@@ -24,6 +27,7 @@ void on_load_changed(WebKitWebView* web_view, WebKitLoadEvent event, gpointer us
 }
 
 void on_startup(GtkApplication* application, gpointer user_data) {
+  forget_recent_files();
   install_application_menu(application, static_cast<Session*>(user_data)->menu);
 }
 
@@ -45,8 +49,10 @@ void on_activate(GtkApplication* application, gpointer user_data) {
   }
 
   GObjectPtr<WebKitUserContentManager> content_manager(new_bridge_content_manager(*session.commands));
-  auto* web_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
-                                                "user-content-manager", content_manager.get(), nullptr));
+  session.load_filter->apply_to(content_manager.get());
+  auto* web_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "network-session",
+                                                private_network_session(), "user-content-manager",
+                                                content_manager.get(), nullptr));
   restrict_navigation(web_view);
   answer_file_choosers_with_folders(web_view, *session.folder_picker);
   g_signal_connect(web_view, "load-changed", G_CALLBACK(on_load_changed), &session);
@@ -71,8 +77,12 @@ Result<void> GtkShell::run(const ShellConfig& config) {
       .default_window_icon_png = config.default_window_icon_png,
   };
 
+  const auto load_filter = compile_load_filter();
+  if (!load_filter) return load_filter.error();
+
   Session session;
   session.config = &config;
+  session.load_filter = &load_filter.value();
   session.commands = &command_handler_;
   session.folder_picker = &folder_picker_;
   session.page_loaded = &page_loaded_;

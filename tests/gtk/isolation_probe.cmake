@@ -1,0 +1,10 @@
+# What the real GTK shell keeps to itself, under Xvfb: one process per scenario.
+# Included from this folder's CMakeLists.txt: include(isolation_probe.cmake)
+add_executable(isolation_probe isolation_probe.cpp)
+target_link_libraries(isolation_probe PRIVATE quorvane_core quorvane_gtk nlohmann_json::nlohmann_json)
+
+foreach(scenario network script-urls)
+  add_test(NAME gtk.isolation.${scenario}
+           COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/run_under_display" $<TARGET_FILE:isolation_probe> ${scenario})
+  set_tests_properties(gtk.isolation.${scenario} PROPERTIES TIMEOUT 120 LABELS gtk)
+endforeach()

@@ -1,0 +1,383 @@
+// Runs the real GTK shell with the product's configuration under a display
+// (Xvfb in the test run) and checks that the page reaches nothing outside the
+// application. One scenario per process:
+//
+//   isolation_probe network      every kind of load the page can start toward a
+//                                loopback server is blocked; the page goes on working
+//   isolation_probe script-urls  javascript: URLs never replace the page
+//
+// Exits 0 when every check passed; otherwise prints what failed and exits 1.
+
+#include <gio/gio.h>
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
+
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/startup.hpp"
+#include "page_script.hpp"
+#include "shell/gtk/gtk_shell.hpp"
+
+namespace {
+
+using nlohmann::json;
+
+// Lets the main loop run until `done` holds; says whether it did in time.
+bool run_until(const std::function<bool()>& done, double seconds) {
+  const gint64 deadline = g_get_monotonic_time() + static_cast<gint64>(seconds * G_USEC_PER_SEC);
+  while (!done()) {
+    if (g_get_monotonic_time() > deadline) return false;
+    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(2000);
+  }
+  return true;
+}
+
+// Runs `body` (an async function body) in the page and returns its value, or
+// {"script error": text}.
+json evaluate(WebKitWebView* web_view, const std::string& body, double seconds = 20) {
+  std::optional<json> outcome;
+  quorvane::testing::call_page_script(web_view, body, [&outcome](const json& value, const std::string& failure) {
+    outcome = failure.empty() ? value : json{{"script error", failure}};
+  });
+  if (!run_until([&] { return outcome.has_value(); }, seconds)) return json{{"script error", "no answer in time"}};
+  return *outcome;
+}
+
+// Loads the app's page again and waits until it has finished loading.
+void reload(WebKitWebView* web_view) {
+  bool finished = false;
+  const gulong handler = g_signal_connect(web_view, "load-changed",
+                                          G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+                                            if (event == WEBKIT_LOAD_FINISHED) *static_cast<bool*>(data) = true;
+                                          }),
+                                          &finished);
+  webkit_web_view_load_uri(web_view, "quorvane://app/index.html");
+  run_until([&] { return finished; }, 10);
+  g_signal_handler_disconnect(web_view, handler);
+}
+
+// A plain HTTP server on a loopback port that writes down every connection
+// it accepts and the first line of whatever arrives on it.
+class LoopbackServer {
+ public:
+  LoopbackServer() : service_(g_socket_service_new()) {
+    GInetAddress* loopback = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
+    GSocketAddress* wanted = g_inet_socket_address_new(loopback, 0);
+    GSocketAddress* bound = nullptr;
+    GError* error = nullptr;
+    if (!g_socket_listener_add_address(G_SOCKET_LISTENER(service_), wanted, G_SOCKET_TYPE_STREAM,
+                                       G_SOCKET_PROTOCOL_TCP, nullptr, &bound, &error)) {
+      failure_ = error->message;
+      g_error_free(error);
+    } else {
+      port_ = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(bound));
+      g_object_unref(bound);
+    }
+    g_object_unref(wanted);
+    g_object_unref(loopback);
+    g_signal_connect(service_, "incoming", G_CALLBACK(on_incoming), this);
+    g_socket_service_start(service_);
+  }
+  LoopbackServer(const LoopbackServer&) = delete;
+  LoopbackServer& operator=(const LoopbackServer&) = delete;
+  ~LoopbackServer() {
+    g_socket_service_stop(service_);
+    g_socket_listener_close(G_SOCKET_LISTENER(service_));
+    g_object_unref(service_);
+  }
+
+  [[nodiscard]] const std::optional<std::string>& failure() const { return failure_; }
+  [[nodiscard]] std::string origin() const { return "127.0.0.1:" + std::to_string(port_); }
+  [[nodiscard]] guint16 port() const { return port_; }
+  // One entry per accepted connection: its first line, or "" while none came.
+  [[nodiscard]] const std::vector<std::string>& arrivals() const { return arrivals_; }
+  void forget() { arrivals_.clear(); }
+
+ private:
+  struct Reading {
+    LoopbackServer* server;
+    std::size_t index;
+    GSocketConnection* connection;
+    GDataInputStream* input;
+  };
+
+  static gboolean on_incoming(GSocketService*, GSocketConnection* connection, GObject*, gpointer data) {
+    auto* server = static_cast<LoopbackServer*>(data);
+    server->arrivals_.emplace_back();
+    auto* reading = new Reading{server, server->arrivals_.size() - 1, G_SOCKET_CONNECTION(g_object_ref(connection)),
+                                g_data_input_stream_new(g_io_stream_get_input_stream(G_IO_STREAM(connection)))};
+    g_data_input_stream_read_line_async(reading->input, G_PRIORITY_DEFAULT, nullptr, on_line, reading);
+    return TRUE;
+  }
+
+  static void on_line(GObject* source, GAsyncResult* result, gpointer data) {
+    auto* reading = static_cast<Reading*>(data);
+    if (char* line = g_data_input_stream_read_line_finish(G_DATA_INPUT_STREAM(source), result, nullptr, nullptr)) {
+      std::string text = line;
+      if (text.ends_with('\r')) text.pop_back();
+      if (reading->index < reading->server->arrivals_.size()) reading->server->arrivals_[reading->index] = text;
+      g_free(line);
+      // Answer as a permissive server would, so that a load that got here
+      // would also succeed in the page.
+      static constexpr char answer[] =
+          "HTTP/1.1 200 OK\r\nAccess-Control-Allow-Origin: *\r\nContent-Type: text/plain\r\n"
+          "Content-Length: 2\r\nConnection: close\r\n\r\nok";
+      g_output_stream_write_all(g_io_stream_get_output_stream(G_IO_STREAM(reading->connection)), answer,
+                                sizeof answer - 1, nullptr, nullptr, nullptr);
+    }
+    g_io_stream_close(G_IO_STREAM(reading->connection), nullptr, nullptr);
+    g_object_unref(reading->input);
+    g_object_unref(reading->connection);
+    delete reading;
+  }
+
+  GSocketService* service_;
+  guint16 port_ = 0;
+  std::optional<std::string> failure_;
+  std::vector<std::string> arrivals_;
+};
+
+// Connects to the server from the probe itself and sends one request line,
+// to show that the server does hear what reaches it.
+bool knock(const LoopbackServer& server) {
+  GSocketClient* client = g_socket_client_new();
+  GSocketConnection* connection =
+      g_socket_client_connect_to_host(client, "127.0.0.1", server.port(), nullptr, nullptr);
+  bool sent = false;
+  if (connection != nullptr) {
+    static constexpr char request[] = "GET /knock HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    sent = g_output_stream_write_all(g_io_stream_get_output_stream(G_IO_STREAM(connection)), request,
+                                     sizeof request - 1, nullptr, nullptr, nullptr);
+    const std::size_t before = server.arrivals().size();
+    run_until([&] { return server.arrivals().size() > before && !server.arrivals().back().empty(); }, 5);
+    g_object_unref(connection);
+  }
+  g_object_unref(client);
+  return sent;
+}
+
+class Checks {
+ public:
+  void expect(bool holds, const std::string& what) {
+    if (!holds) failures_.push_back(what);
+  }
+  void expect_equal(const json& actual, const json& expected, const std::string& what) {
+    if (actual != expected) failures_.push_back(what + ": expected " + expected.dump() + ", got " + actual.dump());
+  }
+  [[nodiscard]] const std::vector<std::string>& failures() const { return failures_; }
+
+ private:
+  std::vector<std::string> failures_;
+};
+
+// Each way a page can start a load, as a script that starts it toward the
+// server (BASE is replaced with http://127.0.0.1:PORT) and resolves with
+// what the page saw once the engine has settled it.
+struct LoadKind {
+  std::string name;
+  std::string script;
+};
+
+const std::vector<LoadKind>& load_kinds() {
+  static const std::vector<LoadKind> kinds = {
+      {"fetch", "try { const r = await fetch('BASE/fetch'); return 'loaded ' + r.status; } catch { return 'blocked'; }"},
+      {"fetch without CORS",
+       "try { await fetch('BASE/fetch-no-cors', {mode: 'no-cors'}); return 'loaded'; } catch { return 'blocked'; }"},
+      {"XMLHttpRequest",
+       "return await new Promise((resolve) => { const x = new XMLHttpRequest(); x.open('GET', 'BASE/xhr');"
+       " x.onload = () => resolve('loaded'); x.onerror = () => resolve('blocked'); x.send(); });"},
+      {"image", "return await new Promise((resolve) => { const i = new Image(); i.onload = () => resolve('loaded');"
+                " i.onerror = () => resolve('blocked'); i.src = 'BASE/image.png'; document.body.append(i); });"},
+      {"script",
+       "return await new Promise((resolve) => { const s = document.createElement('script');"
+       " s.onload = () => resolve('loaded'); s.onerror = () => resolve('blocked'); s.src = 'BASE/script.js';"
+       " document.head.append(s); });"},
+      {"module import", "try { await import('BASE/module.js'); return 'loaded'; } catch { return 'blocked'; }"},
+      {"style sheet link",
+       "return await new Promise((resolve) => { const l = document.createElement('link'); l.rel = 'stylesheet';"
+       " l.onload = () => resolve('loaded'); l.onerror = () => resolve('blocked'); l.href = 'BASE/style.css';"
+       " document.head.append(l); });"},
+      {"style sheet import",
+       "const s = document.createElement('style'); s.textContent = \"@import url('BASE/imported.css');\";"
+       " document.head.append(s); await new Promise((r) => setTimeout(r, 300)); return 'started';"},
+      {"background image",
+       "const d = document.createElement('div'); d.style.backgroundImage = \"url('BASE/background.png')\";"
+       " d.style.width = '10px'; d.style.height = '10px'; document.body.append(d); d.getBoundingClientRect();"
+       " await new Promise((r) => setTimeout(r, 300)); return 'started';"},
+      {"web font",
+       "const f = new FontFace('Probe', \"url('BASE/font.woff2')\");"
+       " try { await f.load(); return 'loaded'; } catch { return 'blocked'; }"},
+      {"audio",
+       "return await new Promise((resolve) => { const a = document.createElement('audio'); a.preload = 'auto';"
+       " a.oncanplay = () => resolve('loaded'); a.onerror = () => resolve('blocked'); a.src = 'BASE/audio.wav';"
+       " document.body.append(a); a.load(); setTimeout(() => resolve('no answer'), 3000); });"},
+      {"video poster",
+       "const v = document.createElement('video'); v.poster = 'BASE/poster.png'; document.body.append(v);"
+       " await new Promise((r) => setTimeout(r, 300)); return 'started';"},
+      {"beacon", "return navigator.sendBeacon('BASE/beacon', 'data') ? 'queued' : 'refused';"},
+      {"WebSocket",
+       "return await new Promise((resolve) => { let s; try { s = new WebSocket('ws://HOST/socket'); }"
+       " catch { return resolve('refused'); } s.onopen = () => resolve('loaded');"
+       " s.onerror = () => resolve('blocked'); });"},
+      {"EventSource",
+       "return await new Promise((resolve) => { const e = new EventSource('BASE/events');"
+       " e.onopen = () => { e.close(); resolve('loaded'); }; e.onerror = () => { e.close(); resolve('blocked'); }; });"},
+      {"frame",
+       "const f = document.createElement('iframe'); f.src = 'BASE/frame.html'; document.body.append(f);"
+       " await new Promise((r) => setTimeout(r, 500)); return 'started';"},
+      {"link ping",
+       "const a = document.createElement('a'); a.href = '#pinged'; a.ping = 'BASE/ping'; document.body.append(a);"
+       " a.click(); await new Promise((r) => setTimeout(r, 300)); history.replaceState(null, '', location.pathname);"
+       " return 'started';"},
+      {"preload and prefetch",
+       "for (const [rel, path] of [['preload', 'preload.js'], ['prefetch', 'prefetch.js'], ['preconnect', ''],"
+       " ['dns-prefetch', '']]) { const l = document.createElement('link'); l.rel = rel; l.as = 'script';"
+       " l.href = 'BASE/' + path; document.head.append(l); }"
+       " await new Promise((r) => setTimeout(r, 500)); return 'started';"},
+      {"worker", "try { new Worker('BASE/worker.js'); } catch { return 'refused'; }"
+                 " await new Promise((r) => setTimeout(r, 300)); return 'started';"},
+      {"form submission",
+       "const f = document.createElement('form'); f.method = 'post'; f.action = 'BASE/form';"
+       " document.body.append(f); f.submit(); await new Promise((r) => setTimeout(r, 500)); return 'started';"},
+  };
+  return kinds;
+}
+
+std::string for_server(std::string script, const LoopbackServer& server) {
+  for (const auto& [placeholder, value] : {std::pair<std::string, std::string>{"BASE", "http://" + server.origin()},
+                                           std::pair<std::string, std::string>{"HOST", server.origin()}}) {
+    for (auto at = script.find(placeholder); at != std::string::npos; at = script.find(placeholder, at + value.size())) {
+      script.replace(at, placeholder.size(), value);
+    }
+  }
+  return script;
+}
+
+// The page is still the app's, its scripts and assets still work, and its
+// bridge still answers.
+void expect_page_working(WebKitWebView* web_view, Checks& checks) {
+  checks.expect_equal(json(webkit_web_view_get_uri(web_view)), "quorvane://app/index.html", "the page's address");
+  checks.expect_equal(
+      evaluate(web_view,
+               "const sheet = await fetch('./styles.css');"
+               "return {status: sheet.status, bridge: await window.__QUORVANE_INTERNALS__.invoke('is_arm64_macos'),"
+               " button: document.getElementById('open-folder')?.textContent ?? null,"
+               " location: location.href};"),
+      json{{"status", 200}, {"bridge", false}, {"button", "Open folder"}, {"location", "quorvane://app/index.html"}},
+      "the page goes on working");
+}
+
+void check_network(WebKitWebView* web_view, Checks& checks) {
+  LoopbackServer server;
+  if (server.failure()) return checks.expect(false, "the loopback server could not start: " + *server.failure());
+  checks.expect(knock(server) && server.arrivals() == std::vector<std::string>{"GET /knock HTTP/1.1"},
+                "the loopback server hears a request sent to it");
+  server.forget();
+
+  json outcomes = json::object();
+  for (const auto& kind : load_kinds()) {
+    outcomes[kind.name] = evaluate(web_view, for_server(kind.script, server));
+  }
+  // Give anything that slipped through time to arrive.
+  const gint64 until = g_get_monotonic_time() + G_USEC_PER_SEC;
+  run_until([&] { return g_get_monotonic_time() > until; }, 2);
+
+  std::string arrived;
+  for (const auto& line : server.arrivals()) arrived += "\n  " + (line.empty() ? "(a connection, no request)" : line);
+  checks.expect(server.arrivals().empty(), "nothing may reach the loopback server, but it got:" + arrived);
+  for (const auto& [name, outcome] : outcomes.items()) {
+    checks.expect(outcome != "loaded" && !(outcome.is_string() && outcome.get<std::string>().starts_with("loaded")),
+                  name + " loaded: " + outcome.dump());
+    checks.expect(!outcome.is_object(), name + " could not be tried: " + outcome.dump());
+  }
+  expect_page_working(web_view, checks);
+}
+
+// Each way a page can navigate to a javascript: URL. The URL's script, when
+// it runs, marks the page; its result would replace the document.
+const std::vector<LoadKind>& script_url_kinds() {
+  static const std::vector<LoadKind> kinds = {
+      {"location.href", "location.href = URL;"},
+      {"location.assign", "location.assign(URL);"},
+      {"location.replace", "location.replace(URL);"},
+      {"link click", "const a = document.createElement('a'); a.href = URL; document.body.append(a); a.click();"},
+      {"link in a new window",
+       "const a = document.createElement('a'); a.href = URL; a.target = '_blank'; document.body.append(a); a.click();"},
+      {"window.open", "window.open(URL);"},
+      {"window.open into the page", "window.open(URL, '_self');"},
+      {"form action",
+       "const f = document.createElement('form'); f.action = URL; document.body.append(f); f.submit();"},
+      {"frame", "const f = document.createElement('iframe'); f.src = URL; document.body.append(f);"},
+      {"meta refresh",
+       "const m = document.createElement('meta'); m.httpEquiv = 'refresh'; m.content = '0; url=' + URL;"
+       " document.head.append(m);"},
+  };
+  return kinds;
+}
+
+void check_script_urls(WebKitWebView* web_view, Checks& checks) {
+  for (const auto& kind : script_url_kinds()) {
+    const json mark = "ran: " + kind.name;
+    const std::string url = json("javascript:top.__probeMark=" + mark.dump() + ";'<p id=\"replaced\">replaced</p>'").dump();
+    std::string script = kind.script;
+    for (auto at = script.find("URL"); at != std::string::npos; at = script.find("URL", at + url.size())) {
+      script.replace(at, 3, url);
+    }
+    const json started = evaluate(web_view, "window.__probeMark = null; " + script + " return true;");
+    checks.expect_equal(started, true, kind.name + " could not be tried");
+    const json seen = evaluate(web_view,
+                               "await new Promise((r) => setTimeout(r, 400));"
+                               "return {mark: window.__probeMark ?? null, replaced: document.getElementById('replaced') !== null,"
+                               " button: document.getElementById('open-folder') !== null};");
+    const json untouched{{"mark", nullptr}, {"replaced", false}, {"button", true}};
+    checks.expect_equal(seen, untouched, kind.name + " must not run its script or replace the page");
+    if (seen != untouched) reload(web_view);  // the next kind starts on a fresh page
+  }
+  expect_page_working(web_view, checks);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::cerr << "usage: isolation_probe network|script-urls\n";
+    return 2;
+  }
+  const std::string scenario = argv[1];
+  std::function<void(WebKitWebView*, Checks&)> check;
+  if (scenario == "network") {
+    check = check_network;
+  } else if (scenario == "script-urls") {
+    check = check_script_urls;
+  } else {
+    std::cerr << "unknown scenario " << scenario << '\n';
+    return 2;
+  }
+
+  quorvane::gtk::GtkShell shell;
+  Checks checks;
+  bool checked = false;
+  shell.on_page_loaded([&](GtkWindow*, WebKitWebView* web_view) {
+    if (checked) return;  // only the first load: the checks themselves must not be able to load another page
+    checked = true;
+    // Let the entry module start before looking.
+    run_until([&] { return evaluate(web_view, "return document.readyState;") == "complete"; }, 10);
+    check(web_view, checks);
+    g_application_quit(g_application_get_default());
+  });
+  if (const int status = quorvane::run_application(shell, quorvane::product_hooks(), std::cerr); status != 0) {
+    std::cerr << "the application ended with status " << status << '\n';
+    return 1;
+  }
+  if (!checked) checks.expect(false, "the page never finished loading");
+  for (const auto& failure : checks.failures()) std::cerr << "FAILED " << scenario << ": " << failure << '\n';
+  if (!checks.failures().empty()) return 1;
+  std::cout << "passed: " << scenario << '\n';
+  return 0;
+}
