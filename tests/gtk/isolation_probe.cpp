@@ -5,6 +5,11 @@
 //   isolation_probe network      every kind of load the page can start toward a
 //                                loopback server is blocked; the page goes on working
 //   isolation_probe script-urls  javascript: URLs never replace the page
+//   isolation_probe folder-dialog
+//                                a folder chosen in the real folder dialog fills the
+//                                dashboard, then Quit ends the application; run
+//                                with run_under_display --expect-untouched-home, which
+//                                compares the home folder before and after
 //
 // Exits 0 when every check passed; otherwise prints what failed and exits 1.
 
@@ -22,11 +27,13 @@
 
 #include "app/startup.hpp"
 #include "page_script.hpp"
+#include "shell/gtk/gobject_ptr.hpp"
 #include "shell/gtk/gtk_shell.hpp"
 
 namespace {
 
 using nlohmann::json;
+using quorvane::gtk::GObjectPtr;
 
 // Lets the main loop run until `done` holds; says whether it did in time.
 bool run_until(const std::function<bool()>& done, double seconds) {
@@ -342,11 +349,66 @@ void check_script_urls(WebKitWebView* web_view, Checks& checks) {
   expect_page_working(web_view, checks);
 }
 
+// The folder dialog GTK has open, if any.
+GtkFileChooser* open_file_chooser() {
+  GListModel* toplevels = gtk_window_get_toplevels();
+  for (guint index = 0; index < g_list_model_get_n_items(toplevels); ++index) {
+    GObjectPtr window(g_list_model_get_item(toplevels, index));
+    if (GTK_IS_FILE_CHOOSER(window.get()) && gtk_widget_get_visible(GTK_WIDGET(window.get()))) {
+      return GTK_FILE_CHOOSER(window.get());
+    }
+  }
+  return nullptr;
+}
+
+// The whole road of a folder load through the dialog a user sees: the page's
+// button, GTK's folder dialog, its Open button, the dashboard; then Quit.
+void check_folder_dialog(WebKitWebView* web_view, Checks& checks) {
+  const auto folder = std::filesystem::path(QUORVANE_SOURCE_DIR) / "samples/iphone";
+  checks.expect_equal(evaluate(web_view, "document.getElementById('open-folder').click(); return true;"), true,
+                      "press Open folder");
+  GtkFileChooser* chooser = nullptr;
+  run_until([&] { return (chooser = open_file_chooser()) != nullptr; }, 10);
+  if (chooser == nullptr) return checks.expect(false, "no folder dialog opened");
+  checks.expect(gtk_file_chooser_get_action(chooser) == GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER,
+                "the dialog chooses a folder");
+
+  // Go into the folder and press Open, as a user would.
+  GObjectPtr<GFile> location(g_file_new_for_path(folder.c_str()));
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  GError* error = nullptr;
+  if (!gtk_file_chooser_set_current_folder(chooser, location.get(), &error)) {
+    checks.expect(false, std::string("the dialog cannot show the folder: ") + error->message);
+    g_error_free(error);
+    return;
+  }
+  GtkWidget* open = gtk_dialog_get_widget_for_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  if (open == nullptr) return checks.expect(false, "the dialog has no Open button");
+  // Let the dialog list the folder first, as it has when a person clicks.
+  const gint64 until = g_get_monotonic_time() + G_USEC_PER_SEC / 2;
+  run_until([&] { return g_get_monotonic_time() > until; }, 2);
+  gtk_widget_activate(open);
+
+  checks.expect_equal(
+      evaluate(web_view,
+               "for (let tries = 0; document.getElementById('dashboard').hidden; tries += 1) {"
+               "  if (tries > 600) return 'the dashboard stayed empty';"
+               "  await new Promise((resolve) => setTimeout(resolve, 50));"
+               "}"
+               "return [document.getElementById('device').textContent, document.getElementById('chart-date').options.length];",
+               40),
+      json::array({"iPhone", 21}), "the chosen folder fills the dashboard");
+  checks.expect(open_file_chooser() == nullptr, "the dialog closed");
+  // Quit, as the menu's Quit does.
+  g_action_group_activate_action(G_ACTION_GROUP(g_application_get_default()), "quit", nullptr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    std::cerr << "usage: isolation_probe network|script-urls\n";
+    std::cerr << "usage: isolation_probe network|script-urls|folder-dialog\n";
     return 2;
   }
   const std::string scenario = argv[1];
@@ -355,6 +417,8 @@ int main(int argc, char** argv) {
     check = check_network;
   } else if (scenario == "script-urls") {
     check = check_script_urls;
+  } else if (scenario == "folder-dialog") {
+    check = check_folder_dialog;
   } else {
     std::cerr << "unknown scenario " << scenario << '\n';
     return 2;

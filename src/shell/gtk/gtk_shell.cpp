@@ -27,7 +27,6 @@ void on_load_changed(WebKitWebView* web_view, WebKitLoadEvent event, gpointer us
 }
 
 void on_startup(GtkApplication* application, gpointer user_data) {
-  forget_recent_files();
   install_application_menu(application, static_cast<Session*>(user_data)->menu);
 }
 
