@@ -7,9 +7,8 @@
 //   isolation_probe script-urls  javascript: URLs never replace the page
 //   isolation_probe folder-dialog
 //                                a folder chosen in the real folder dialog fills the
-//                                dashboard, then Quit ends the application; run
-//                                with run_under_display --expect-untouched-home, which
-//                                compares the home folder before and after
+//                                dashboard, then Quit ends the application, and the
+//                                home folder holds nothing it did not hold before
 //
 // Exits 0 when every check passed; otherwise prints what failed and exits 1.
 
@@ -17,8 +16,16 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -349,6 +356,99 @@ void check_script_urls(WebKitWebView* web_view, Checks& checks) {
   expect_page_working(web_view, checks);
 }
 
+// The folder the real folder dialog is pointed at.
+std::filesystem::path chosen_folder() { return std::filesystem::path(QUORVANE_SOURCE_DIR) / "samples/iphone"; }
+
+std::string file_text(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Everything under the home folder: each path (relative), with a file's
+// content, or "/" for a folder.
+using HomeTree = std::map<std::string, std::string>;
+
+HomeTree home_tree() {
+  HomeTree tree;
+  const std::filesystem::path home(g_get_home_dir());
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(home)) {
+    const std::string relative = entry.path().lexically_relative(home).string();
+    tree[relative] = entry.is_directory() ? "/" : file_text(entry.path());
+  }
+  return tree;
+}
+
+// The addresses a recently-used list holds, in order.
+std::vector<std::string> recent_entries(const std::string& xbel) {
+  static const std::regex bookmark("<bookmark href=\"([^\"]*)\"");
+  std::vector<std::string> entries;
+  for (auto match = std::sregex_iterator(xbel.begin(), xbel.end(), bookmark); match != std::sregex_iterator(); ++match) {
+    entries.push_back((*match)[1]);
+  }
+  return entries;
+}
+
+// The desktop's list of recently used files as someone who has used other
+// applications has it: one entry, from another application.
+constexpr const char* recent_list = ".local/share/recently-used.xbel";
+constexpr const char* lived_in_recent_list =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<xbel version=\"1.0\" xmlns:bookmark=\"http://www.freedesktop.org/standards/desktop-bookmarks\""
+    " xmlns:mime=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+    "  <bookmark href=\"file:///srv/notes/plan.txt\" added=\"2026-12-01T10:00:00Z\" modified=\"2026-12-01T10:00:00Z\""
+    " visited=\"2026-12-01T10:00:00Z\">\n"
+    "    <info><metadata owner=\"http://freedesktop.org\"><mime:mime-type type=\"text/plain\"/>"
+    "<bookmark:applications><bookmark:application name=\"Text Editor\" exec=\"&apos;text-editor %u&apos;\""
+    " modified=\"2026-12-01T10:00:00Z\" count=\"1\"/></bookmark:applications></metadata></info>\n"
+    "  </bookmark>\n"
+    "</xbel>\n";
+
+// What others write into the home folder while the application runs,
+// whatever the application does, as long as it holds nothing of the session:
+// - GTK writes the recently used list back whole when an application that
+//   showed a file dialog quits; its entries must stay as they were;
+// - GTK keeps its own file-dialog preferences (size, sort order, hidden
+//   files) in the desktop's settings database, and makes an empty gtk-4.0
+//   folder so that the dialog can watch for bookmarks;
+// - the graphics driver (Mesa) caches the compiled shaders of GTK's and the
+//   web engine's drawing, shared by every program that draws with OpenGL.
+// Returns what is wrong with a change to `path`, if anything.
+std::optional<std::string> change_not_ours(const std::string& path, const HomeTree& before, const HomeTree& after) {
+  const auto was = before.find(path);
+  const std::string old_text = was == before.end() ? "" : was->second;
+  const std::string& new_text = after.at(path);
+  if (path == recent_list) {
+    if (recent_entries(new_text) == recent_entries(old_text)) return std::nullopt;
+    return "the recently used list changed from " + json(recent_entries(old_text)).dump() + " to " +
+           json(recent_entries(new_text)).dump();
+  }
+  if (path == ".config/dconf" || path == ".config/dconf/user") return std::nullopt;
+  if (path == ".config/gtk-4.0" && new_text == "/") return std::nullopt;
+  if (path.starts_with(".cache/mesa_shader_cache")) return std::nullopt;
+  return path + (was == before.end() ? " appeared" : " changed");
+}
+
+void compare_home(const HomeTree& before, Checks& checks) {
+  const HomeTree after = home_tree();
+  std::set<std::string> paths;
+  for (const auto& [path, _] : before) paths.insert(path);
+  for (const auto& [path, _] : after) paths.insert(path);
+  for (const auto& path : paths) {
+    const auto old_entry = before.find(path);
+    const auto new_entry = after.find(path);
+    if (new_entry == after.end()) {
+      checks.expect(false, "the home folder lost " + path);
+    } else if (old_entry == before.end() || old_entry->second != new_entry->second) {
+      if (auto change = change_not_ours(path, before, after)) checks.expect(false, "in the home folder, " + *change);
+    }
+    if (new_entry != after.end() && new_entry->second.find(chosen_folder().string()) != std::string::npos) {
+      checks.expect(false, path + " in the home folder names the chosen folder");
+    }
+  }
+}
+
 // The folder dialog GTK has open, if any.
 GtkFileChooser* open_file_chooser() {
   GListModel* toplevels = gtk_window_get_toplevels();
@@ -364,7 +464,7 @@ GtkFileChooser* open_file_chooser() {
 // The whole road of a folder load through the dialog a user sees: the page's
 // button, GTK's folder dialog, its Open button, the dashboard; then Quit.
 void check_folder_dialog(WebKitWebView* web_view, Checks& checks) {
-  const auto folder = std::filesystem::path(QUORVANE_SOURCE_DIR) / "samples/iphone";
+  const auto folder = chosen_folder();
   checks.expect_equal(evaluate(web_view, "document.getElementById('open-folder').click(); return true;"), true,
                       "press Open folder");
   GtkFileChooser* chooser = nullptr;
@@ -382,9 +482,12 @@ void check_folder_dialog(WebKitWebView* web_view, Checks& checks) {
     g_error_free(error);
     return;
   }
-  GtkWidget* open = gtk_dialog_get_widget_for_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
   G_GNUC_END_IGNORE_DEPRECATIONS
-  if (open == nullptr) return checks.expect(false, "the dialog has no Open button");
+  // Open is what Enter presses: the dialog's default button.
+  GtkWidget* open = gtk_window_get_default_widget(GTK_WINDOW(chooser));
+  if (open == nullptr || !GTK_IS_BUTTON(open) || std::string(gtk_button_get_label(GTK_BUTTON(open))) != "_Open") {
+    return checks.expect(false, "Enter does not press the dialog's Open button");
+  }
   // Let the dialog list the folder first, as it has when a person clicks.
   const gint64 until = g_get_monotonic_time() + G_USEC_PER_SEC / 2;
   run_until([&] { return g_get_monotonic_time() > until; }, 2);
@@ -424,8 +527,20 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  quorvane::gtk::GtkShell shell;
   Checks checks;
+  std::optional<HomeTree> home_before;
+  if (scenario == "folder-dialog") {
+    // The scenario writes into the home folder and must never meet a real one.
+    const passwd* account = getpwuid(getuid());
+    if (account == nullptr || std::filesystem::equivalent(account->pw_dir, g_get_home_dir())) {
+      std::cerr << "folder-dialog runs only with a home folder of its own (see run_under_display)\n";
+      return 2;
+    }
+    std::ofstream(std::filesystem::path(g_get_home_dir()) / recent_list) << lived_in_recent_list;
+    home_before = home_tree();
+  }
+
+  quorvane::gtk::GtkShell shell;
   bool checked = false;
   shell.on_page_loaded([&](GtkWindow*, WebKitWebView* web_view) {
     if (checked) return;  // only the first load: the checks themselves must not be able to load another page
@@ -440,6 +555,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (!checked) checks.expect(false, "the page never finished loading");
+  if (home_before) {
+    g_settings_sync();  // let the settings service finish writing whatever it was given
+    compare_home(*home_before, checks);
+  }
   for (const auto& failure : checks.failures()) std::cerr << "FAILED " << scenario << ": " << failure << '\n';
   if (!checks.failures().empty()) return 1;
   std::cout << "passed: " << scenario << '\n';
