@@ -22,17 +22,16 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <map>
-#include <regex>
-#include <set>
-#include <sstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "app/startup.hpp"
+#include "home_tree.hpp"
+#include "loopback_server.hpp"
 #include "page_script.hpp"
 #include "shell/gtk/gobject_ptr.hpp"
 #include "shell/gtk/gtk_shell.hpp"
@@ -41,6 +40,10 @@ namespace {
 
 using nlohmann::json;
 using quorvane::gtk::GObjectPtr;
+using quorvane::testing::home_tree;
+using quorvane::testing::HomeTree;
+using quorvane::testing::LoopbackServer;
+using quorvane::testing::recent_entries;
 
 // Lets the main loop run until `done` holds; says whether it did in time.
 bool run_until(const std::function<bool()>& done, double seconds) {
@@ -75,87 +78,6 @@ void reload(WebKitWebView* web_view) {
   run_until([&] { return finished; }, 10);
   g_signal_handler_disconnect(web_view, handler);
 }
-
-// A plain HTTP server on a loopback port that writes down every connection
-// it accepts and the first line of whatever arrives on it.
-class LoopbackServer {
- public:
-  LoopbackServer() : service_(g_socket_service_new()) {
-    GInetAddress* loopback = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
-    GSocketAddress* wanted = g_inet_socket_address_new(loopback, 0);
-    GSocketAddress* bound = nullptr;
-    GError* error = nullptr;
-    if (!g_socket_listener_add_address(G_SOCKET_LISTENER(service_), wanted, G_SOCKET_TYPE_STREAM,
-                                       G_SOCKET_PROTOCOL_TCP, nullptr, &bound, &error)) {
-      failure_ = error->message;
-      g_error_free(error);
-    } else {
-      port_ = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(bound));
-      g_object_unref(bound);
-    }
-    g_object_unref(wanted);
-    g_object_unref(loopback);
-    g_signal_connect(service_, "incoming", G_CALLBACK(on_incoming), this);
-    g_socket_service_start(service_);
-  }
-  LoopbackServer(const LoopbackServer&) = delete;
-  LoopbackServer& operator=(const LoopbackServer&) = delete;
-  ~LoopbackServer() {
-    g_socket_service_stop(service_);
-    g_socket_listener_close(G_SOCKET_LISTENER(service_));
-    g_object_unref(service_);
-  }
-
-  [[nodiscard]] const std::optional<std::string>& failure() const { return failure_; }
-  [[nodiscard]] std::string origin() const { return "127.0.0.1:" + std::to_string(port_); }
-  [[nodiscard]] guint16 port() const { return port_; }
-  // One entry per accepted connection: its first line, or "" while none came.
-  [[nodiscard]] const std::vector<std::string>& arrivals() const { return arrivals_; }
-  void forget() { arrivals_.clear(); }
-
- private:
-  struct Reading {
-    LoopbackServer* server;
-    std::size_t index;
-    GSocketConnection* connection;
-    GDataInputStream* input;
-  };
-
-  static gboolean on_incoming(GSocketService*, GSocketConnection* connection, GObject*, gpointer data) {
-    auto* server = static_cast<LoopbackServer*>(data);
-    server->arrivals_.emplace_back();
-    auto* reading = new Reading{server, server->arrivals_.size() - 1, G_SOCKET_CONNECTION(g_object_ref(connection)),
-                                g_data_input_stream_new(g_io_stream_get_input_stream(G_IO_STREAM(connection)))};
-    g_data_input_stream_read_line_async(reading->input, G_PRIORITY_DEFAULT, nullptr, on_line, reading);
-    return TRUE;
-  }
-
-  static void on_line(GObject* source, GAsyncResult* result, gpointer data) {
-    auto* reading = static_cast<Reading*>(data);
-    if (char* line = g_data_input_stream_read_line_finish(G_DATA_INPUT_STREAM(source), result, nullptr, nullptr)) {
-      std::string text = line;
-      if (text.ends_with('\r')) text.pop_back();
-      if (reading->index < reading->server->arrivals_.size()) reading->server->arrivals_[reading->index] = text;
-      g_free(line);
-      // Answer as a permissive server would, so that a load that got here
-      // would also succeed in the page.
-      static constexpr char answer[] =
-          "HTTP/1.1 200 OK\r\nAccess-Control-Allow-Origin: *\r\nContent-Type: text/plain\r\n"
-          "Content-Length: 2\r\nConnection: close\r\n\r\nok";
-      g_output_stream_write_all(g_io_stream_get_output_stream(G_IO_STREAM(reading->connection)), answer,
-                                sizeof answer - 1, nullptr, nullptr, nullptr);
-    }
-    g_io_stream_close(G_IO_STREAM(reading->connection), nullptr, nullptr);
-    g_object_unref(reading->input);
-    g_object_unref(reading->connection);
-    delete reading;
-  }
-
-  GSocketService* service_;
-  guint16 port_ = 0;
-  std::optional<std::string> failure_;
-  std::vector<std::string> arrivals_;
-};
 
 // Connects to the server from the probe itself and sends one request line,
 // to show that the server does hear what reaches it.
@@ -358,37 +280,6 @@ void check_script_urls(WebKitWebView* web_view, Checks& checks) {
 
 // The folder the real folder dialog is pointed at.
 std::filesystem::path chosen_folder() { return std::filesystem::path(QUORVANE_SOURCE_DIR) / "samples/iphone"; }
-
-std::string file_text(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// Everything under the home folder: each path (relative), with a file's
-// content, or "/" for a folder.
-using HomeTree = std::map<std::string, std::string>;
-
-HomeTree home_tree() {
-  HomeTree tree;
-  const std::filesystem::path home(g_get_home_dir());
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(home)) {
-    const std::string relative = entry.path().lexically_relative(home).string();
-    tree[relative] = entry.is_directory() ? "/" : file_text(entry.path());
-  }
-  return tree;
-}
-
-// The addresses a recently-used list holds, in order.
-std::vector<std::string> recent_entries(const std::string& xbel) {
-  static const std::regex bookmark("<bookmark href=\"([^\"]*)\"");
-  std::vector<std::string> entries;
-  for (auto match = std::sregex_iterator(xbel.begin(), xbel.end(), bookmark); match != std::sregex_iterator(); ++match) {
-    entries.push_back((*match)[1]);
-  }
-  return entries;
-}
 
 // The desktop's list of recently used files as someone who has used other
 // applications has it: one entry, from another application.
