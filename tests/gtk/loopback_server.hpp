@@ -35,6 +35,9 @@ class LoopbackServer {
   LoopbackServer(const LoopbackServer&) = delete;
   LoopbackServer& operator=(const LoopbackServer&) = delete;
   ~LoopbackServer() {
+    // Readings still waiting for a line end without looking back at the server.
+    g_cancellable_cancel(cancellable_);
+    g_object_unref(cancellable_);
     g_socket_service_stop(service_);
     g_socket_listener_close(G_SOCKET_LISTENER(service_));
     g_object_unref(service_);
@@ -45,7 +48,13 @@ class LoopbackServer {
   [[nodiscard]] guint16 port() const { return port_; }
   // One entry per accepted connection: its first line, or "" while none came.
   [[nodiscard]] const std::vector<std::string>& arrivals() const { return arrivals_; }
-  void forget() { arrivals_.clear(); }
+  // Starts a new record; lines still on their way to the old one are dropped.
+  void forget() {
+    g_cancellable_cancel(cancellable_);
+    g_object_unref(cancellable_);
+    cancellable_ = g_cancellable_new();
+    arrivals_.clear();
+  }
 
  private:
   struct Reading {
@@ -53,24 +62,26 @@ class LoopbackServer {
     std::size_t index;
     GSocketConnection* connection;
     GDataInputStream* input;
+    GCancellable* cancellable;
   };
 
   static gboolean on_incoming(GSocketService*, GSocketConnection* connection, GObject*, gpointer data) {
     auto* server = static_cast<LoopbackServer*>(data);
     server->arrivals_.emplace_back();
     auto* reading = new Reading{server, server->arrivals_.size() - 1, G_SOCKET_CONNECTION(g_object_ref(connection)),
-                                g_data_input_stream_new(g_io_stream_get_input_stream(G_IO_STREAM(connection)))};
-    g_data_input_stream_read_line_async(reading->input, G_PRIORITY_DEFAULT, nullptr, on_line, reading);
+                                g_data_input_stream_new(g_io_stream_get_input_stream(G_IO_STREAM(connection))),
+                                G_CANCELLABLE(g_object_ref(server->cancellable_))};
+    g_data_input_stream_read_line_async(reading->input, G_PRIORITY_DEFAULT, reading->cancellable, on_line, reading);
     return TRUE;
   }
 
   static void on_line(GObject* source, GAsyncResult* result, gpointer data) {
     auto* reading = static_cast<Reading*>(data);
-    if (char* line = g_data_input_stream_read_line_finish(G_DATA_INPUT_STREAM(source), result, nullptr, nullptr)) {
+    char* line = g_data_input_stream_read_line_finish(G_DATA_INPUT_STREAM(source), result, nullptr, nullptr);
+    if (line != nullptr && !g_cancellable_is_cancelled(reading->cancellable)) {
       std::string text = line;
       if (text.ends_with('\r')) text.pop_back();
-      if (reading->index < reading->server->arrivals_.size()) reading->server->arrivals_[reading->index] = text;
-      g_free(line);
+      reading->server->arrivals_[reading->index] = text;
       // Answer as a permissive server would, so that a load that got here
       // would also succeed in the page.
       static constexpr char answer[] =
@@ -79,7 +90,9 @@ class LoopbackServer {
       g_output_stream_write_all(g_io_stream_get_output_stream(G_IO_STREAM(reading->connection)), answer,
                                 sizeof answer - 1, nullptr, nullptr, nullptr);
     }
+    g_free(line);
     g_io_stream_close(G_IO_STREAM(reading->connection), nullptr, nullptr);
+    g_object_unref(reading->cancellable);
     g_object_unref(reading->input);
     g_object_unref(reading->connection);
     delete reading;
@@ -89,6 +102,7 @@ class LoopbackServer {
   guint16 port_ = 0;
   std::optional<std::string> failure_;
   std::vector<std::string> arrivals_;
+  GCancellable* cancellable_ = g_cancellable_new();
 };
 
 }  // namespace quorvane::testing
