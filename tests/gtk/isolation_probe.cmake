@@ -9,3 +9,10 @@ foreach(scenario network script-urls folder-dialog)
            COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/run_under_display" $<TARGET_FILE:isolation_probe> ${scenario})
   set_tests_properties(gtk.isolation.${scenario} PROPERTIES TIMEOUT 120 LABELS gtk)
 endforeach()
+
+# Without its load filter the page never loads: start-up ends with the reason.
+add_test(NAME gtk.isolation.no-load-filter
+         COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/run_under_display" --expect-status 101
+                 --expect-stderr "error while running Quorvane: no temporary folder for the web view's load filter"
+                 env TMPDIR=/nonexistent/quorvane $<TARGET_FILE:quorvane>)
+set_tests_properties(gtk.isolation.no-load-filter PROPERTIES TIMEOUT 120 LABELS gtk)

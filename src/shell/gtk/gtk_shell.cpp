@@ -1,5 +1,7 @@
 #include "shell/gtk/gtk_shell.hpp"
 
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "shell/gtk/gobject_ptr.hpp"
@@ -16,7 +18,8 @@ struct Session {
   const CommandHandler* commands = nullptr;
   const FolderPicker* folder_picker = nullptr;
   const PageLoadedListener* page_loaded = nullptr;
-  const LoadFilter* load_filter = nullptr;
+  LoadFilter* load_filter = nullptr;
+  std::optional<Error> failure;  // why the run had to end early
   ApplicationMenu menu;
 };
 
@@ -48,7 +51,6 @@ void on_activate(GtkApplication* application, gpointer user_data) {
   }
 
   GObjectPtr<WebKitUserContentManager> content_manager(new_bridge_content_manager(*session.commands));
-  session.load_filter->apply_to(content_manager.get());
   auto* web_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "network-session",
                                                 private_network_session(), "user-content-manager",
                                                 content_manager.get(), nullptr));
@@ -59,7 +61,9 @@ void on_activate(GtkApplication* application, gpointer user_data) {
   GtkWindow* window = new_window_from_record(application, config.main_window, GTK_WIDGET(web_view));
   attach_application_menu(session.menu, GTK_APPLICATION_WINDOW(window), web_view);
   const std::string page = std::string(app_origin) + std::string(config.main_window.initial_page);
-  webkit_web_view_load_uri(web_view, page.c_str());
+  auto view = std::make_shared<GObjectPtr<WebKitWebView>>(WEBKIT_WEB_VIEW(g_object_ref(web_view)));
+  session.load_filter->apply_then(content_manager.get(),
+                                  [view, page] { webkit_web_view_load_uri(view->get(), page.c_str()); });
   if (config.main_window.visible) gtk_window_present(window);
 }
 
@@ -76,12 +80,8 @@ Result<void> GtkShell::run(const ShellConfig& config) {
       .default_window_icon_png = config.default_window_icon_png,
   };
 
-  const auto load_filter = compile_load_filter();
-  if (!load_filter) return load_filter.error();
-
   Session session;
   session.config = &config;
-  session.load_filter = &load_filter.value();
   session.commands = &command_handler_;
   session.folder_picker = &folder_picker_;
   session.page_loaded = &page_loaded_;
@@ -101,7 +101,14 @@ Result<void> GtkShell::run(const ShellConfig& config) {
       gtk_application_new(application_id.c_str(), G_APPLICATION_NON_UNIQUE));
   g_signal_connect(application.get(), "startup", G_CALLBACK(on_startup), &session);
   g_signal_connect(application.get(), "activate", G_CALLBACK(on_activate), &session);
+  // Compiled while GTK starts; the page loads once it is ready.
+  LoadFilter load_filter([&session, app = application.get()](const std::string& failure) {
+    session.failure = Error{failure};
+    g_application_quit(G_APPLICATION(app));
+  });
+  session.load_filter = &load_filter;
   const int status = g_application_run(G_APPLICATION(application.get()), 0, nullptr);
+  if (session.failure) return *session.failure;
   if (status != 0) return Error{"the application ended with status " + std::to_string(status)};
   return {};
 }

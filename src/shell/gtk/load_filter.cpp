@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string_view>
+#include <utility>
 
 #include "shell/gtk/gobject_ptr.hpp"
 #include "shell/gtk/gtk_shell.hpp"
@@ -30,13 +31,6 @@ std::string literal_pattern(const std::string& text) {
   return pattern;
 }
 
-// Where the engine's answer lands while the default main context runs.
-struct Compilation {
-  GMainLoop* loop = nullptr;
-  WebKitUserContentFilter* filter = nullptr;
-  std::string failure;
-};
-
 }  // namespace
 
 std::string load_rules(const std::string& origin) {
@@ -54,51 +48,83 @@ std::string load_rules(const std::string& origin) {
       .dump();
 }
 
-Result<LoadFilter> compile_load_filter() {
+LoadFilter::LoadFilter(std::function<void(const std::string& failure)> failed) : failed_(std::move(failed)) {
   GError* error = nullptr;
   char* folder = g_dir_make_tmp("quorvane-rules-XXXXXX", &error);
   if (folder == nullptr) {
-    Error failure{std::string("no temporary folder for the web view's load filter: ") + error->message};
+    failure_ = std::string("no temporary folder for the web view's load filter: ") + error->message;
     g_error_free(error);
-    return failure;
+    return;
   }
-  const std::filesystem::path storage(folder);
+  storage_ = folder;
   g_free(folder);
 
   const std::string rules = load_rules(app_origin);
-  Compilation compilation;
-  compilation.loop = g_main_loop_new(nullptr, FALSE);
-  {
-    GObjectPtr<WebKitUserContentFilterStore> store(webkit_user_content_filter_store_new(storage.c_str()));
-    GBytes* source = g_bytes_new(rules.data(), rules.size());
-    webkit_user_content_filter_store_save(
-        store.get(), filter_identifier, source, nullptr,
-        +[](GObject* object, GAsyncResult* result, gpointer data) {
-          auto& done = *static_cast<Compilation*>(data);
-          GError* failure = nullptr;
-          done.filter =
-              webkit_user_content_filter_store_save_finish(WEBKIT_USER_CONTENT_FILTER_STORE(object), result, &failure);
-          if (done.filter == nullptr) {
-            done.failure = failure != nullptr ? failure->message : "the engine gave no reason";
-            g_clear_error(&failure);
-          }
-          g_main_loop_quit(done.loop);
-        },
-        &compilation);
-    g_bytes_unref(source);
-    g_main_loop_run(compilation.loop);
-  }
-  g_main_loop_unref(compilation.loop);
+  cancellable_ = g_cancellable_new();
+  GObjectPtr<WebKitUserContentFilterStore> store(webkit_user_content_filter_store_new(storage_.c_str()));
+  GBytes* source = g_bytes_new(rules.data(), rules.size());
+  webkit_user_content_filter_store_save(store.get(), filter_identifier, source, cancellable_, on_compiled, this);
+  g_bytes_unref(source);
+}
 
+LoadFilter::~LoadFilter() {
+  if (cancellable_ != nullptr) {
+    g_cancellable_cancel(cancellable_);  // a compilation still running no longer reports here
+    g_object_unref(cancellable_);
+  }
+  if (filter_ != nullptr) webkit_user_content_filter_unref(filter_);
+  release_pending();
+  std::error_code ignored;
+  if (!storage_.empty()) std::filesystem::remove_all(storage_, ignored);
+}
+
+void LoadFilter::apply_then(WebKitUserContentManager* manager, std::function<void()> load) {
+  if (filter_ != nullptr) {
+    webkit_user_content_manager_add_filter(manager, filter_);
+    load();
+  } else if (failure_) {
+    failed_(*failure_);
+  } else {
+    pending_.push_back({WEBKIT_USER_CONTENT_MANAGER(g_object_ref(manager)), std::move(load)});
+  }
+}
+
+void LoadFilter::on_compiled(GObject* store, GAsyncResult* result, gpointer data) {
+  GError* error = nullptr;
+  WebKitUserContentFilter* filter =
+      webkit_user_content_filter_store_save_finish(WEBKIT_USER_CONTENT_FILTER_STORE(store), result, &error);
+  if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+    g_error_free(error);
+    return;  // the filter is gone
+  }
+  auto& self = *static_cast<LoadFilter*>(data);
   // The compiled list stays mapped in memory for the life of the process; the
   // copy on disk is not needed again.
   std::error_code ignored;
-  std::filesystem::remove_all(storage, ignored);
+  std::filesystem::remove_all(self.storage_, ignored);
+  self.storage_.clear();
 
-  if (compilation.filter == nullptr) {
-    return Error{"the web view's load filter could not be compiled: " + compilation.failure};
+  if (filter == nullptr) {
+    self.failure_ = std::string("the web view's load filter could not be compiled: ") +
+                    (error != nullptr ? error->message : "the engine gave no reason");
+    g_clear_error(&error);
+    self.release_pending();
+    self.failed_(*self.failure_);
+    return;
   }
-  return LoadFilter(compilation.filter);
+  self.filter_ = filter;
+  auto pending = std::move(self.pending_);
+  self.pending_.clear();
+  for (auto& [manager, load] : pending) {
+    webkit_user_content_manager_add_filter(manager, filter);
+    load();
+    g_object_unref(manager);
+  }
+}
+
+void LoadFilter::release_pending() {
+  for (auto& [manager, load] : pending_) g_object_unref(manager);
+  pending_.clear();
 }
 
 }  // namespace quorvane::gtk

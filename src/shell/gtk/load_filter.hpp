@@ -5,9 +5,11 @@
 
 #include <webkit/webkit.h>
 
+#include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
-
-#include "app/result.hpp"
+#include <vector>
 
 namespace quorvane::gtk {
 
@@ -15,29 +17,38 @@ namespace quorvane::gtk {
 // blocked except those of the app's own pages and assets under `origin`.
 std::string load_rules(const std::string& origin);
 
-// A compiled filter that owns its reference to the engine's object.
+// The rule list for the app's own origin, compiled in the background while
+// the application starts. The engine compiles rule lists only into a folder
+// on disk; a temporary folder serves and is removed as soon as the list is
+// compiled. Must outlive the application's run.
 class LoadFilter {
  public:
-  explicit LoadFilter(WebKitUserContentFilter* owned) : filter_(owned) {}
+  // Starts compiling. `failed` is called on the main loop with what went
+  // wrong if the list cannot be compiled; no page is loaded then.
+  explicit LoadFilter(std::function<void(const std::string& failure)> failed);
   LoadFilter(const LoadFilter&) = delete;
   LoadFilter& operator=(const LoadFilter&) = delete;
-  LoadFilter(LoadFilter&& other) noexcept : filter_(other.filter_) { other.filter_ = nullptr; }
-  LoadFilter& operator=(LoadFilter&&) = delete;
-  ~LoadFilter() {
-    if (filter_ != nullptr) webkit_user_content_filter_unref(filter_);
-  }
+  ~LoadFilter();
 
-  // Makes every web view that uses `manager` apply the filter to its loads.
-  void apply_to(WebKitUserContentManager* manager) const { webkit_user_content_manager_add_filter(manager, filter_); }
+  // Makes the web views that use `manager` apply the filter, then calls
+  // `load`: at once when the list is compiled, otherwise as soon as it is.
+  // Pages must be loaded only from `load`, so that no load goes unfiltered.
+  void apply_then(WebKitUserContentManager* manager, std::function<void()> load);
 
  private:
-  WebKitUserContentFilter* filter_;
-};
+  static void on_compiled(GObject* store, GAsyncResult* result, gpointer data);
+  void release_pending();
 
-// Compiles the rules for the app's own origin. The engine compiles rule lists
-// only into a folder on disk; a temporary folder serves and is removed again
-// before this returns. Runs the default main context until the engine is
-// done, so call it before the application's main loop starts.
-Result<LoadFilter> compile_load_filter();
+  std::function<void(const std::string&)> failed_;
+  std::filesystem::path storage_;
+  GCancellable* cancellable_ = nullptr;
+  WebKitUserContentFilter* filter_ = nullptr;
+  std::optional<std::string> failure_;
+  struct Pending {
+    WebKitUserContentManager* manager;
+    std::function<void()> load;
+  };
+  std::vector<Pending> pending_;
+};
 
 }  // namespace quorvane::gtk
