@@ -82,6 +82,7 @@ void reload(WebKitWebView* web_view) {
 // Connects to the server from the probe itself and sends one request line,
 // to show that the server does hear what reaches it.
 bool knock(const LoopbackServer& server) {
+  const std::size_t before = server.arrivals().size();
   GSocketClient* client = g_socket_client_new();
   GSocketConnection* connection =
       g_socket_client_connect_to_host(client, "127.0.0.1", server.port(), nullptr, nullptr);
@@ -90,7 +91,6 @@ bool knock(const LoopbackServer& server) {
     static constexpr char request[] = "GET /knock HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
     sent = g_output_stream_write_all(g_io_stream_get_output_stream(G_IO_STREAM(connection)), request,
                                      sizeof request - 1, nullptr, nullptr, nullptr);
-    const std::size_t before = server.arrivals().size();
     run_until([&] { return server.arrivals().size() > before && !server.arrivals().back().empty(); }, 5);
     g_object_unref(connection);
   }
