@@ -399,13 +399,24 @@ int main(int argc, char** argv) {
 
   Probe probe(std::move(steps));
   shell.on_command(recording(quorvane::CommandDispatcher({reports.path(), reports.path() / "Retired"}), log));
-  shell.on_page_loaded([&probe](GtkWindow* window, WebKitWebView* web_view) {
-    // Let the entry module's first command arrive before looking.
-    g_timeout_add_once(300, [](gpointer data) {
-      auto* args = static_cast<std::tuple<Probe*, GtkWindow*, WebKitWebView*>*>(data);
-      std::get<0>(*args)->start(std::get<1>(*args), std::get<2>(*args));
-      delete args;
-    }, new std::tuple<Probe*, GtkWindow*, WebKitWebView*>(&probe, window, web_view));
+  shell.on_page_loaded([&probe, &log](GtkWindow* window, WebKitWebView* web_view) {
+    // Let the entry module's first command arrive before looking; on a busy
+    // machine that can take longer than any fixed pause. After five seconds
+    // the checks start anyway and say what is missing.
+    struct Wait {
+      Probe* probe;
+      const CommandLog* log;
+      GtkWindow* window;
+      WebKitWebView* web_view;
+      gint64 deadline;
+    };
+    g_timeout_add(20, [](gpointer data) -> gboolean {
+      auto* wait = static_cast<Wait*>(data);
+      if (wait->log->names.empty() && g_get_monotonic_time() < wait->deadline) return G_SOURCE_CONTINUE;
+      wait->probe->start(wait->window, wait->web_view);
+      delete wait;
+      return G_SOURCE_REMOVE;
+    }, new Wait{&probe, &log, window, web_view, g_get_monotonic_time() + 5 * G_USEC_PER_SEC});
   });
   // A watchdog, so that a page that never answers fails the scenario instead of hanging it.
   g_timeout_add_seconds(
