@@ -140,6 +140,18 @@ export async function main(argv) {
   // cached one alone.
   const scratch = smoke && !values.corpus ? mkdtempSync(join(tmpdir(), 'quorvane-bench-')) : null;
   const root = values.corpus ?? (scratch ? join(scratch, 'corpus') : join(repoRoot, 'bench', 'corpus'));
+  // A run that is stopped (Ctrl+C, or a test's time limit) removes its
+  // temporary folder too.
+  const removeScratch = () => {
+    if (scratch) rmSync(scratch, { recursive: true, force: true });
+  };
+  /** @param {NodeJS.Signals} signal */
+  const stopped = (signal) => {
+    removeScratch();
+    process.exit(signal === 'SIGINT' ? 130 : 143);
+  };
+  process.once('SIGINT', stopped);
+  process.once('SIGTERM', stopped);
 
   const out = [
     `Quorvane benchmark, ${new Date().toISOString()}${smoke ? ' (smoke run: tiny corpus, figures mean nothing)' : ''}`,
@@ -184,7 +196,9 @@ export async function main(argv) {
       writeFileSync(values.json, `${JSON.stringify({ date: new Date().toISOString(), machine: machineLines(), rounds, smoke, sections }, null, 1)}\n`);
     }
   } finally {
-    if (scratch) rmSync(scratch, { recursive: true, force: true });
+    process.off('SIGINT', stopped);
+    process.off('SIGTERM', stopped);
+    removeScratch();
   }
   return 0;
 }

@@ -7,7 +7,8 @@
 // going on there and always measures what is checked out now.
 
 import { spawn, spawnSync } from 'node:child_process';
-import { existsSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -112,8 +113,30 @@ function stop(child) {
 }
 
 /**
+ * A home folder and XDG folders of the suite's own, so that whatever GTK and
+ * the web engine write there stays out of the home of whoever runs the
+ * benchmark.
+ * @returns {{env: Record<string, string>, remove: () => void}}
+ */
+function scratchHome() {
+  const root = mkdtempSync(join(tmpdir(), 'quorvane-bench-home-'));
+  const home = join(root, 'home');
+  /** @type {Record<string, string>} */
+  const env = {
+    HOME: home,
+    XDG_CONFIG_HOME: join(home, '.config'),
+    XDG_CACHE_HOME: join(home, '.cache'),
+    XDG_DATA_HOME: join(home, '.local', 'share'),
+    XDG_STATE_HOME: join(home, '.local', 'state'),
+    XDG_RUNTIME_DIR: join(root, 'runtime'),
+  };
+  for (const [name, folder] of Object.entries(env)) mkdirSync(folder, { recursive: true, mode: name === 'XDG_RUNTIME_DIR' ? 0o700 : 0o755 });
+  return { env, remove: () => rmSync(root, { recursive: true, force: true }) };
+}
+
+/**
  * Starts Xvfb on a free display number and a private session bus, as the GTK
- * tests have them, for the length of a suite.
+ * tests have them, with a home folder of its own, for the length of a suite.
  * @returns {Promise<Display>}
  */
 export async function startDisplay() {
@@ -122,12 +145,18 @@ export async function startDisplay() {
   });
   /** @type {import('node:child_process').ChildProcess | null} */
   let bus = null;
+  const scratch = scratchHome();
   try {
     const number = await firstLine(/** @type {import('node:stream').Readable} */ (xvfb.stdio[3]), 'Xvfb');
-    bus = spawn('dbus-daemon', ['--session', '--nofork', '--print-address=1'], { stdio: ['ignore', 'pipe', 'ignore'] });
+    // The bus starts the settings service, which writes into the home folder too.
+    bus = spawn('dbus-daemon', ['--session', '--nofork', '--print-address=1'], {
+      stdio: ['ignore', 'pipe', 'ignore'],
+      env: { ...process.env, ...scratch.env },
+    });
     const address = await firstLine(/** @type {import('node:stream').Readable} */ (bus.stdout), 'the session bus');
     const env = {
       ...process.env,
+      ...scratch.env,
       DISPLAY: `:${number}`,
       DBUS_SESSION_BUS_ADDRESS: address,
       GTK_A11Y: 'none',
@@ -140,11 +169,13 @@ export async function startDisplay() {
       close: async () => {
         await stop(started);
         await stop(xvfb);
+        scratch.remove();
       },
     };
   } catch (error) {
     if (bus) await stop(bus);
     await stop(xvfb);
+    scratch.remove();
     throw error;
   }
 }

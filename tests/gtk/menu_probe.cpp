@@ -452,6 +452,9 @@ int main(int argc, char** argv) {
     // Let the page's own start-up settle before the menu is used.
     g_timeout_add_once(300, +[](gpointer data) {
       auto& run = *static_cast<Run*>(data);
+      // The entry module's first command belongs to the page, not to the menu:
+      // wait for it, however long a busy machine takes.
+      run_until([&run] { return !run.commands->empty(); });
       if (run.scenario == "menu-bar") check_menu_bar(run.checks, run.window);
       if (run.scenario == "about") check_about(run.checks, run.window, run.web_view);
       if (run.scenario == "editing") check_editing(run.checks, run.web_view, *run.commands);

@@ -74,38 +74,7 @@ gboolean on_run_file_chooser(WebKitWebView* web_view, WebKitFileChooserRequest* 
   return TRUE;
 }
 
-// GtkFileChooserNative: the folder dialog that GTK 4.8 offers. Later GTK
-// versions replace it with GtkFileDialog.
-G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-void pick_folder_natively(GtkWindow* parent, std::function<void(std::optional<std::filesystem::path>)> done) {
-  GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
-      "Open folder", parent, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "_Open", "_Cancel");
-  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
-  auto* callback = new std::function<void(std::optional<std::filesystem::path>)>(std::move(done));
-  g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkNativeDialog* native, int response, gpointer data) {
-                     std::unique_ptr<std::function<void(std::optional<std::filesystem::path>)>> finish(
-                         static_cast<std::function<void(std::optional<std::filesystem::path>)>*>(data));
-                     std::optional<std::filesystem::path> folder;
-                     if (response == GTK_RESPONSE_ACCEPT) {
-                       GObjectPtr<GFile> file(gtk_file_chooser_get_file(GTK_FILE_CHOOSER(native)));
-                       if (file) {
-                         if (char* path = g_file_get_path(file.get())) {
-                           folder = std::filesystem::path(path);
-                           g_free(path);
-                         }
-                       }
-                     }
-                     g_object_unref(native);
-                     (*finish)(std::move(folder));
-                   }),
-                   callback);
-  gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
-}
-G_GNUC_END_IGNORE_DEPRECATIONS
-
 }  // namespace
-
-FolderPicker native_folder_picker() { return pick_folder_natively; }
 
 std::vector<std::filesystem::path> folder_files(const std::filesystem::path& folder) {
   auto files = regular_files_in(folder);

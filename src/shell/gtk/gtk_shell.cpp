@@ -1,12 +1,15 @@
 #include "shell/gtk/gtk_shell.hpp"
 
 #include <exception>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
 
 #include "shell/gtk/gobject_ptr.hpp"
 #include "shell/gtk/gtk_parts.hpp"
+#include "shell/gtk/load_filter.hpp"
+#include "shell/gtk/private_session.hpp"
 
 namespace quorvane::gtk {
 namespace {
@@ -18,8 +21,9 @@ struct Session {
   std::size_t reply_capacity = 0;
   const FolderPicker* folder_picker = nullptr;
   const PageLoadedListener* page_loaded = nullptr;
+  LoadFilter* load_filter = nullptr;
   ApplicationMenu menu;
-  std::optional<std::string> failure;  // why setting up the application failed
+  std::optional<std::string> failure;  // why the run had to end early
 };
 
 void on_load_changed(WebKitWebView* web_view, WebKitLoadEvent event, gpointer user_data) {
@@ -56,8 +60,9 @@ void on_activate(GtkApplication* application, gpointer user_data) {
   }
 
   GObjectPtr<WebKitUserContentManager> content_manager(new_bridge_content_manager(*session.commands, session.reply_capacity));
-  auto* web_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
-                                                "user-content-manager", content_manager.get(), nullptr));
+  auto* web_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "network-session",
+                                                private_network_session(), "user-content-manager",
+                                                content_manager.get(), nullptr));
   restrict_navigation(web_view);
   answer_file_choosers_with_folders(web_view, *session.folder_picker);
   g_signal_connect(web_view, "load-changed", G_CALLBACK(on_load_changed), &session);
@@ -66,7 +71,9 @@ void on_activate(GtkApplication* application, gpointer user_data) {
   attach_application_menu(session.menu, GTK_APPLICATION_WINDOW(window), web_view);
   size_window_for_content(window, GTK_WIDGET(web_view), config.main_window.inner_size);
   const std::string page = std::string(app_origin) + std::string(config.main_window.initial_page);
-  webkit_web_view_load_uri(web_view, page.c_str());
+  auto view = std::make_shared<GObjectPtr<WebKitWebView>>(WEBKIT_WEB_VIEW(g_object_ref(web_view)));
+  session.load_filter->apply_then(content_manager.get(),
+                                  [view, page] { webkit_web_view_load_uri(view->get(), page.c_str()); });
   show_window_from_record(window, config.main_window);
 }
 
@@ -143,6 +150,12 @@ Result<void> GtkShell::run(const ShellConfig& config) {
       gtk_application_new(application_id.c_str(), G_APPLICATION_NON_UNIQUE));
   g_signal_connect(application.get(), "startup", G_CALLBACK(guarded<on_startup>), &session);
   g_signal_connect(application.get(), "activate", G_CALLBACK(guarded<on_activate>), &session);
+  // Compiled while GTK starts; the page loads once it is ready.
+  LoadFilter load_filter([&session, app = application.get()](const std::string& failure) {
+    session.failure = failure;
+    g_application_quit(G_APPLICATION(app));
+  });
+  session.load_filter = &load_filter;
   const int status = g_application_run(G_APPLICATION(application.get()), 0, nullptr);
   if (session.failure) return Error{*session.failure};
   if (status != 0) return Error{"the application ended with status " + std::to_string(status)};

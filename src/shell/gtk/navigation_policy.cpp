@@ -40,6 +40,13 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 
 void restrict_navigation(WebKitWebView* web_view) {
   g_signal_connect(web_view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+  // A javascript: URL never reaches the policy above: the engine runs it in
+  // place and replaces the page with its result. A display-isolated scheme
+  // may be shown only by pages of that same scheme, which for javascript:
+  // means by none, so the engine refuses every such navigation (links,
+  // location, forms, frames, new windows) before any of it runs.
+  webkit_security_manager_register_uri_scheme_as_display_isolated(
+      webkit_web_context_get_security_manager(webkit_web_view_get_context(web_view)), "javascript");
 }
 
 }  // namespace quorvane::gtk

@@ -1,0 +1,70 @@
+// The folder dialog, which leaves no trace of the folders chosen in it.
+//
+// GTK's file dialog adds every folder chosen with its Open button to the
+// desktop's list of recently used files (recently-used.xbel in the user's data
+// folder), and every file dialog of every application then offers it under
+// "Recent". GTK 4.8 has no switch for one dialog: turning the recent list off
+// for the process (the gtk-recent-files-enabled setting) makes GTK write the
+// user's whole list back empty, losing every other application's entries.
+// GTK records the choice only when the dialog closes with one of its "accept"
+// answers, so this dialog's Open button closes it with an answer of its own,
+// and the dialog hands over the folder it shows or the one selected in it.
+//
+// GtkFileChooserDialog is the dialog GtkFileChooserNative shows outside a
+// sandbox; both give way to GtkFileDialog in later GTK versions, where this
+// needs looking at again.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "shell/gtk/gobject_ptr.hpp"
+#include "shell/gtk/gtk_shell.hpp"
+
+namespace quorvane::gtk {
+namespace {
+
+using FolderDone = std::function<void(std::optional<std::filesystem::path>)>;
+
+// Any positive answer that GTK does not take for "accept".
+constexpr int open_answer = 1;
+
+std::optional<std::filesystem::path> chosen_folder(GtkFileChooser* chooser) {
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  GObjectPtr<GFile> file(gtk_file_chooser_get_file(chooser));
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  if (!file) return std::nullopt;
+  char* path = g_file_get_path(file.get());
+  if (path == nullptr) return std::nullopt;  // not a local folder
+  std::filesystem::path folder(path);
+  g_free(path);
+  return folder;
+}
+
+void on_answer(GtkDialog* dialog, int answer, gpointer data) {
+  const std::unique_ptr<FolderDone> done(static_cast<FolderDone*>(data));
+  std::optional<std::filesystem::path> folder;
+  if (answer == open_answer) folder = chosen_folder(GTK_FILE_CHOOSER(dialog));
+  gtk_window_destroy(GTK_WINDOW(dialog));
+  (*done)(std::move(folder));
+}
+
+G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+void pick_folder(GtkWindow* parent, FolderDone done) {
+  GtkWidget* dialog = gtk_file_chooser_dialog_new("Open folder", parent, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER,
+                                                  "_Cancel", GTK_RESPONSE_CANCEL, "_Open", open_answer, nullptr);
+  gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+  // Enter answers with Open, and Open looks as it does in every other dialog.
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), open_answer);
+  gtk_widget_add_css_class(gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), open_answer), "suggested-action");
+  g_signal_connect(dialog, "response", G_CALLBACK(on_answer), new FolderDone(std::move(done)));
+  gtk_window_present(GTK_WINDOW(dialog));
+}
+G_GNUC_END_IGNORE_DEPRECATIONS
+
+}  // namespace
+
+FolderPicker native_folder_picker() { return pick_folder; }
+
+}  // namespace quorvane::gtk
