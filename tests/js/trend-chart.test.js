@@ -1,7 +1,7 @@
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 
-import { axisFormatter, dateTick, paintChart, scale } from '../../frontend/trend-chart.js';
+import { axisFormatter, dateTick, lineIsBroken, paintChart, scale } from '../../frontend/trend-chart.js';
 import { capacityView, views } from '../../frontend/battery-report.js';
 import { asCanvas, fakeCanvas, palettes } from './fixtures/recording-canvas.js';
 
@@ -11,19 +11,23 @@ import { asCanvas, fakeCanvas, palettes } from './fixtures/recording-canvas.js';
 
 const [healthView, cyclesView] = views;
 const day = 86_400_000;
+// Entries are dated from 2024-05-01 00:00:00 UTC on, as real logs are: a
+// painter that only works for times near zero must not pass.
+const start = 1_714_521_600_000;
 const light = Object.fromEntries(Object.entries(palettes.light).map(([name, value]) => [name, value.trim()]));
 const dark = Object.fromEntries(Object.entries(palettes.dark).map(([name, value]) => [name, value.trim()]));
 
 /**
  * A trend entry. A point is a value, or a value with its context; null or
  * left out means no point.
- * @param {number} time milliseconds
+ * @param {number} offset milliseconds after 2024-05-01 00:00:00 UTC
  * @param {Record<string, number | [number, string] | null>} [points]
  * @param {{date?: string, design?: number[]}} [options]
  * @returns {TrendEntry}
  */
-function entry(time, points = {}, options = {}) {
-  const date = options.date ?? new Date(Date.UTC(2024, 4, 1) + time).toISOString().replace('T', ' ').slice(0, 19) + 'Z';
+function entry(offset, points = {}, options = {}) {
+  const time = start + offset;
+  const date = options.date ?? new Date(time).toISOString().replace('T', ' ').slice(0, 19) + 'Z';
   return /** @type {TrendEntry} */ (/** @type {unknown} */ ({
     time,
     date,
@@ -95,40 +99,58 @@ function arcs(path) {
 }
 
 /**
- * Rounds every number of a value to 6 decimals, so geometry compares without
- * floating-point noise.
+ * Rounds every number of a value to 6 decimals (and negative zero to zero),
+ * so geometry compares without floating-point noise.
  * @param {unknown} value
  * @returns {unknown}
  */
 function near(value) {
-  if (typeof value === 'number') return Math.round(value * 1e6) / 1e6;
+  if (typeof value === 'number') return Math.round(value * 1e6) / 1e6 + 0;
   if (Array.isArray(value)) return value.map(near);
   if (value && typeof value === 'object') return Object.fromEntries(Object.entries(value).map(([k, v]) => [k, near(v)]));
   return value;
 }
 
-describe('scale', () => {
-  /** @type {Array<[string, number[], Pick<ChartView, 'unit' | 'bars'>, {bottom: number, top: number, step: number, digits: number}]>} */
-  const cases = [
-    ['health from 95 to 100', [95, 97, 100], healthView, { bottom: 94, top: 102, step: 2, digits: 1 }],
-    ['health all 100', [100, 100], healthView, { bottom: 99.5, top: 100.5, step: 0.25, digits: 2 }],
-    ['cycles all 5', [5], cyclesView, { bottom: 4, top: 6, step: 1, digits: 1 }],
-    ['cycles from 120 to 480', [480, 120, 300], cyclesView, { bottom: 0, top: 600, step: 200, digits: 0 }],
-    ['capacity bars from 4000 to 4500', [4000, 4500], capacityView, { bottom: 0, top: 6000, step: 2000, digits: 0 }],
-    ['bars below zero reach down from zero', [-30, 10], capacityView, { bottom: -40, top: 20, step: 20, digits: 0 }],
-    ['equal large values take a relative headroom', [1000, 1000], healthView, { bottom: 995, top: 1005, step: 2.5, digits: 1 }],
-  ];
-  for (const [name, values, view, expected] of cases) {
-    test(name, () => assert.deepEqual(near(scale(values, view)), expected));
-  }
+/**
+ * Entries that give the painter exactly `values`: one per value, a day apart,
+ * as points of the view's first key.
+ * @param {number[]} values
+ * @param {ChartView} view
+ * @returns {TrendEntry[]}
+ */
+function entriesOf(values, view) {
+  return daily(view.keys[0], values);
+}
 
-  test('keeps a usable axis for cycle counts that are all negative', () => {
-    for (const values of [[-5], [-480, -120]]) {
-      const { bottom, top, step } = scale(values, cyclesView);
-      assert.ok(step >= 1 && Number.isFinite(step), `step ${step}`);
-      assert.ok(bottom <= Math.min(...values) && top >= Math.max(...values), `${bottom} to ${top}`);
-    }
-  });
+describe('scale and the grid it gives', () => {
+  /** @type {Array<[string, number[], ChartView, {bottom: number, top: number, step: number, digits: number}, string[]]>} */
+  const cases = [
+    ['health from 95 to 100', [95, 97, 100], healthView, { bottom: 94, top: 102, step: 2, digits: 1 }, ['94', '96', '98', '100', '102']],
+    ['health all 100', [100, 100], healthView, { bottom: 99.5, top: 100.5, step: 0.25, digits: 2 },
+      ['99.5', '99.75', '100', '100.25', '100.5']],
+    ['equal large values with a relative headroom', [1000, 1000], healthView, { bottom: 995, top: 1005, step: 2.5, digits: 1 },
+      ['995', '997.5', '1,000', '1,002.5', '1,005']],
+    ['cycles all 5', [5, 5], cyclesView, { bottom: 4, top: 6, step: 1, digits: 1 }, ['4', '5', '6']],
+    ['cycles from 120 to 480', [480, 120, 300], cyclesView, { bottom: 0, top: 600, step: 200, digits: 0 }, ['0', '200', '400', '600']],
+    // Headroom 1 below a count of 0 would start the axis at -1.
+    ['a single cycle count of 0, from 0', [0], cyclesView, { bottom: 0, top: 1, step: 1, digits: 1 }, ['0', '1']],
+    // Headroom 1.2 below 0 in steps of 5 would start the axis at -5.
+    ['cycle counts of 0 and 10, from 0', [0, 10], cyclesView, { bottom: 0, top: 15, step: 5, digits: 1 }, ['0', '5', '10', '15']],
+    // Counts below zero come only from broken logs; the axis still runs upwards around them.
+    ['a cycle count of -5', [-5], cyclesView, { bottom: -6, top: -4, step: 1, digits: 1 }, ['-6', '-5', '-4']],
+    ['cycle counts from -480 to -120', [-480, -120, -300], cyclesView, { bottom: -600, top: 0, step: 200, digits: 0 },
+      ['-600', '-400', '-200', '0']],
+    ['capacity bars from 4000 to 4500', [4000, 4500], capacityView, { bottom: 0, top: 6000, step: 2000, digits: 0 },
+      ['0', '2,000', '4,000', '6,000']],
+    ['bars below zero, reaching down from zero', [-30, 10], capacityView, { bottom: -40, top: 20, step: 20, digits: 0 },
+      ['-40', '-20', '0', '20']],
+  ];
+  for (const [name, values, view, expected, labels] of cases) {
+    test(name, () => {
+      assert.deepEqual(near(scale(values, view)), expected);
+      assert.deepEqual(tickLabels(paint(entriesOf(values, view), view, 0).calls), labels);
+    });
+  }
 });
 
 describe('axisFormatter', () => {
@@ -154,19 +176,6 @@ test('dateTick gives the hour and minute on one day and the date otherwise', () 
 });
 
 describe('paintChart axis', () => {
-  /** @type {Array<[string, TrendEntry[], ChartView, string[]]>} */
-  const cases = [
-    ['health from 95 to 100', daily('health', [95, 97, 100]), healthView, ['94', '96', '98', '100', '102']],
-    ['health all 100', daily('health', [100, 100]), healthView, ['99.5', '99.75', '100', '100.25', '100.5']],
-    ['cycles all 5', daily('cycles', [5, 5]), cyclesView, ['4', '5', '6']],
-    ['cycles from 120 to 480', daily('cycles', [120, 480]), cyclesView, ['0', '200', '400', '600']],
-    ['capacity bars from 4000 to 4500', [entry(0, { raw: 4000, nominal: 4500, qmax: 4200 })], capacityView,
-      ['0', '2,000', '4,000', '6,000']],
-  ];
-  for (const [name, data, view, expected] of cases) {
-    test(`labels the grid of ${name}`, () => assert.deepEqual(tickLabels(paint(data, view, 0).calls), expected));
-  }
-
   test('draws each grid line across the plot with its label right-aligned beside it', () => {
     const { calls } = paint(daily('health', [95, 100]), healthView, 0);
     const grid = only(calls, 'stroke').filter((call) => call.state.strokeStyle === light['--line']);
@@ -196,20 +205,27 @@ describe('paintChart axis', () => {
 });
 
 describe('paintChart positions', () => {
-  test('places line entries in proportion to their time, first and last at the plot edges', () => {
-    const { positions } = paint([entry(0, { health: 90 }), entry(day, { health: 91 }), entry(4 * day, { health: 92 })], healthView, 0);
-    assert.deepEqual(near(positions), [50, 133, 382]);
+  test('dates its entries as real logs are', () => {
+    assert.deepEqual([entry(0).time, entry(0).date], [Date.UTC(2024, 4, 1), '2024-05-01 00:00:00Z']);
   });
 
-  test('puts a single line entry in the middle of the plot', () => {
-    assert.deepEqual(paint([entry(0, { health: 90 })], healthView, 0).positions, [216]);
-  });
-
-  test('centres bar entries in equal slots', () => {
-    const data = [0, 1, 5, 6].map((days) => entry(days * day, { raw: 4000 }));
-    // left 51 (for "6,000"), right 382: slots of 82.75.
-    assert.deepEqual(near(paint(data, capacityView, 0).positions), [92.375, 175.125, 257.875, 340.625]);
-  });
+  // The plot runs from 50 to 382; bars leave room for "6,000" and start at 51.
+  /** @type {Array<[string, number[], ChartView, number[]]>} */
+  const cases = [
+    ['places line entries of 2024-05-01, -02 and -05 by their dates, first and last at the plot edges',
+      [0, day, 4 * day], healthView, [50, 133, 382]],
+    ['places line entries of one day at 09:00, 09:30 and 11:00 by their times',
+      [9 * 3_600_000, 9.5 * 3_600_000, 11 * 3_600_000], healthView, [50, 133, 382]],
+    ['puts a single line entry in the middle of the plot', [day], healthView, [216]],
+    ['centres bar entries in equal slots, whatever their dates', [0, day, 5 * day, 6 * day], capacityView,
+      [92.375, 175.125, 257.875, 340.625]],
+  ];
+  for (const [name, offsets, view, expected] of cases) {
+    test(name, () => {
+      const data = offsets.map((offset) => entry(offset, { [view.keys[0]]: view.bars ? 4000 : 90 }));
+      assert.deepEqual(near(paint(data, view, 0).positions), expected);
+    });
+  }
 });
 
 describe('paintChart date labels', () => {
