@@ -298,16 +298,18 @@ describe('paintChart bars', () => {
   test('stand three series side by side in each slot, the selected entry opaque', () => {
     const data = [entry(0, { raw: 4000, nominal: 4500, qmax: 4200 }), entry(day, { raw: 3000, nominal: null, qmax: 4400 })];
     const { calls, positions, canvas } = paint(data, capacityView, 1);
-    // left 51, right 382: slots of 165.5, bars 30 wide; y of v is 167 − v / 6000 × 143.
+    // Plot from 51 to 382: slots of 165.5, bars 30 wide (26.4 drawn), their
+    // left sides 45 and 15 before and 15 after the slot's centre. The axis
+    // runs from 0 at y 167 to 6,000 at y 24: 4,000 stands 95.33 high.
     assert.deepEqual(near(positions), [133.75, 299.25]);
     const rects = only(calls, 'rect').map((call) => [call.x, call.y, call.width, call.height, call.state.fillStyle, call.state.globalAlpha]);
-    assert.deepEqual(near(rects), near([
-      [88.75, 167 - 4000 / 6000 * 143, 26.4, 4000 / 6000 * 143, light['--series-1'], 0.7],
-      [118.75, 167 - 4500 / 6000 * 143, 26.4, 4500 / 6000 * 143, light['--series-2'], 0.7],
-      [148.75, 167 - 4200 / 6000 * 143, 26.4, 4200 / 6000 * 143, light['--series-3'], 0.7],
-      [254.25, 167 - 3000 / 6000 * 143, 26.4, 3000 / 6000 * 143, light['--series-1'], 1],
-      [314.25, 167 - 4400 / 6000 * 143, 26.4, 4400 / 6000 * 143, light['--series-3'], 1],
-    ]));
+    assert.deepEqual(near(rects), [
+      [88.75, 71.666667, 26.4, 95.333333, light['--series-1'], 0.7],
+      [118.75, 59.75, 26.4, 107.25, light['--series-2'], 0.7],
+      [148.75, 66.9, 26.4, 100.1, light['--series-3'], 0.7],
+      [254.25, 95.5, 26.4, 71.5, light['--series-1'], 1],
+      [314.25, 62.133333, 26.4, 104.866667, light['--series-3'], 1],
+    ]);
     assert.equal(canvas.context.globalAlpha, 1);
   });
 
@@ -315,13 +317,15 @@ describe('paintChart bars', () => {
     const data = Array.from({ length: 40 }, (_, index) => entry(index * day, { raw: index === 0 ? -200 : 4000 }));
     const { calls } = paint(data, capacityView, -1);
     const rects = only(calls, 'rect');
-    // "-2,000" puts the plot from 58 to 382: slots of 8.1, bars 8.1 × 0.8 / 3.
-    const bar = 8.1 * 0.8 / 3;
+    // The axis runs from -2,000 to 6,000, so "-2,000" puts the plot from 58 to
+    // 382: slots of 8.1, bars 8.1 × 0.8 / 3 = 2.16 wide (1.9008 drawn). Zero
+    // lies at y 131.25; -200 hangs 3.575 below it, 4,000 stands 71.5 above it.
     assert.equal(rects.length, 40);
     assert.ok(rects.every((call) => call.state.globalAlpha === 0.7));
-    assert.deepEqual(near([rects[0].x, rects[0].width]), near([58 + 8.1 / 2 - 1.5 * bar, bar * 0.88]));
-    const zero = rects[1].y + rects[1].height;
-    assert.deepEqual(near([rects[0].y, rects[0].height > 0]), near([zero, true]));
+    assert.deepEqual(near(rects.slice(0, 2).map((call) => [call.x, call.y, call.width, call.height])), [
+      [58.81, 131.25, 1.9008, 3.575],
+      [66.91, 59.75, 1.9008, 71.5],
+    ]);
   });
 
   test('draw the design line dashed from the last entry that has a design, then restore the settings', () => {
@@ -331,17 +335,36 @@ describe('paintChart bars', () => {
       entry(2 * day, { raw: 4200 }),
     ];
     const { calls } = paint(data, capacityView, 2);
-    const y = 167 - 4790 / 6000 * 143;
+    // 4,790 of 6,000 lies 114.16 above the floor at 167.
+    const y = 52.838333;
     const line = only(calls, 'stroke').filter((call) => call.state.lineDash.length > 0);
     assert.deepEqual(near(line.map((call) => [call.path, call.state.lineDash, call.state.lineWidth, call.state.globalAlpha, call.state.strokeStyle])),
-      near([[[{ points: [[51, y], [382, y]] }], [5, 4], 1, 0.85, light['--secondary']]]));
+      [[[{ points: [[51, y], [382, y]] }], [5, 4], 1, 0.85, light['--secondary']]]);
     const text = texts(calls, 'right').filter((call) => call.text.startsWith('Design'));
     assert.deepEqual(near(text.map((call) => [call.text, call.x, call.y, call.state.textBaseline, call.state.globalAlpha, call.state.fillStyle])),
-      near([['Design: 4,790 mAh', 382, y - 4, 'bottom', 0.85, light['--secondary']]]));
+      [['Design: 4,790 mAh', 382, 48.838333, 'bottom', 0.85, light['--secondary']]]);
     const after = paint(data, capacityView, 2).canvas.context;
     assert.deepEqual([after.globalAlpha, after.getLineDash(), after.textAlign, after.textBaseline],
       [1, [], 'center', 'middle']);
   });
+
+  /** @type {Array<[string, TrendEntry[], string[]]>} */
+  const designs = [
+    ['take the design of a single entry', [entry(0, { raw: 4000 }, { design: [4790] })], ['Design: 4,790 mAh']],
+    ['take the design of the first entry when no later one has one',
+      [entry(0, { raw: 4000 }, { design: [4790] }), entry(day, { raw: 4100 }), entry(2 * day, { raw: 4200 })], ['Design: 4,790 mAh']],
+    // The axis labels need no fraction digits here, so the design gets none either.
+    ['take the design of the last entry over earlier ones, written like the axis',
+      [entry(0, { raw: 4000 }, { design: [3000] }), entry(day, { raw: 4100 }, { design: [3100.5] })], ['Design: 3,101 mAh']],
+    ['draw no design line without a design capacity', [entry(0, { raw: 4000 }), entry(day, { raw: 4100 })], []],
+  ];
+  for (const [name, data, expected] of designs) {
+    test(name, () => {
+      const { calls } = paint(data, capacityView, 0);
+      assert.deepEqual(texts(calls, 'right').filter((call) => !/^[-\d]/.test(call.text)).map((call) => call.text), expected);
+      assert.equal(only(calls, 'stroke').filter((call) => call.state.lineDash.length > 0).length, expected.length);
+    });
+  }
 
   test('with a design but no capacity point still paint axis, dates and design line', () => {
     const data = [entry(0, {}, { design: [4000] }), entry(day, { raw: null }, { design: [4000] })];
@@ -395,6 +418,18 @@ describe('paintChart lines', () => {
       [[[[1, 4.5]], 2]]);
   });
 
+  test('draw each dot as a whole circle, the pen first moved to where its circle starts', () => {
+    // 88 to 96 in steps of 2: the points sit at y 131.25, 95.5 and 59.75, at x 50, 216 and 382.
+    const { calls } = paint(daily('health', [90, 92, 94]), healthView, 1);
+    const turn = 6.283185;
+    assert.deepEqual(only(calls, 'fill').map((call) => near(call.path)), [
+      [{ points: [[53, 131.25]] }, { arc: [50, 131.25, 3, 0, turn] }, { points: [[385, 59.75]] }, { arc: [382, 59.75, 3, 0, turn] }],
+      [{ arc: [216, 95.5, 4.5, 0, turn] }],
+    ]);
+    const ring = only(calls, 'stroke').filter((call) => call.state.strokeStyle === light['--surface']);
+    assert.deepEqual(ring.map((call) => [near(call.path), call.state.lineWidth]), [[[{ arc: [216, 95.5, 4.5, 0, turn] }], 2]]);
+  });
+
   /** @type {Array<[string, number]>} */
   const outside = [['before the first entry', -1], ['past the last entry', 3], ['between entries', 0.5]];
   for (const [name, selected] of outside) {
@@ -414,11 +449,47 @@ describe('paintChart lines', () => {
 
   test('paint several series in key order, each in its own colour', () => {
     const view = { title: 'Both', unit: 'mAh', keys: /** @type {const} */ (['raw', 'nominal']) };
-    const { calls } = paint(daily('raw', [1, 2]).map((item, index) => entry(item.time, { raw: index + 1, nominal: index + 3 })), view, 0);
+    const { calls } = paint([0, day].map((offset, index) => entry(offset, { raw: index + 1, nominal: index + 3 })), view, 0);
     const order = only(calls, 'stroke').map((call) => call.state.strokeStyle).filter((colour) => colour.startsWith('#') && colour !== light['--line']);
     assert.deepEqual(order, [light['--secondary'], light['--series-1'], light['--surface'], light['--series-2'], light['--surface']]);
   });
 });
+
+describe('lineIsBroken', () => {
+  /** @type {Array<[string, TrendEntry[], boolean]>} */
+  const cases = [
+    ['no entries', [], false],
+    ['a single point', [entry(0, { health: 90 })], false],
+    ['points measured alike on every date', [entry(0, { health: 90 }), entry(day, { health: 91 }), entry(2 * day, { health: 92 })], false],
+    ['dates without a point only before the first point and after the last',
+      [entry(0, { health: null }), entry(day, { health: 90 }), entry(2 * day, { health: 91 }), entry(3 * day, {})], false],
+    ['a date without a point between two points', [entry(0, { health: 90 }), entry(day, { health: null }), entry(2 * day, { health: 91 })], true],
+    ['a change of context between neighbours', [entry(0, { health: [90, 'a'] }), entry(day, { health: [91, 'b'] })], true],
+    ['a change of context after a run measured alike',
+      [entry(0, { health: [90, 'a'] }), entry(day, { health: [91, 'a'] }), entry(2 * day, { health: [92, 'b'] })], true],
+    ['a value that is not a number between two points',
+      [entry(0, { health: 90 }), entry(day, { health: NaN }), entry(2 * day, { health: 91 })], true],
+    ['a gap in another metric only', [entry(0, { health: 90, cycles: 1 }), entry(day, { health: 91 }), entry(2 * day, { health: 92, cycles: 3 })], false],
+  ];
+  for (const [name, data, broken] of cases) {
+    test(`is ${broken} for ${name}, as the painted line shows`, () => {
+      assert.equal(lineIsBroken(data, 'health'), broken);
+      const line = only(paint(data, healthView, -1).calls, 'stroke').filter((call) => call.state.strokeStyle === light['--series-1']);
+      assert.equal(line.flatMap((call) => call.path).length > 1, broken);
+    });
+  }
+});
+
+/**
+ * Every number in a value, however deep.
+ * @param {unknown} value
+ * @returns {number[]}
+ */
+function numbersIn(value) {
+  if (typeof value === 'number') return [value];
+  if (value && typeof value === 'object') return Object.values(value).flatMap(numbersIn);
+  return [];
+}
 
 describe('paintChart canvas', () => {
   test('leaves a canvas without size exactly as it was', () => {
@@ -486,11 +557,12 @@ describe('paintChart canvas', () => {
     assert.equal(canvas.view.styleReads, 2);
   });
 
-  test('copes with cycle counts that are all negative', () => {
-    const { positions, calls } = paint(daily('cycles', [-480, -120, -300]), cyclesView, 1);
-    assert.equal(positions.length, 3);
-    const labels = tickLabels(calls);
-    assert.ok(labels.length >= 2 && labels.length <= 12, labels.join(' '));
-    assert.ok(only(calls, 'fill').flatMap((call) => arcs(call.path)).every(([, y]) => y >= 24 && y <= 167));
+  test('returns from health points of 1e308 and 1.7e308, drawing no grid it cannot place', () => {
+    // The axis top overflows to infinity there; a grid loop that trusted it would never end.
+    const { positions, calls } = paint(daily('health', [1e308, 1.7e308]), healthView, 1);
+    assert.equal(positions.length, 2);
+    assert.deepEqual(tickLabels(calls), []);
+    assert.equal(only(calls, 'stroke').filter((call) => call.state.strokeStyle === light['--line']).length, 0);
+    assert.ok(numbersIn(calls).every(Number.isFinite));
   });
 });
