@@ -1,11 +1,61 @@
-// The controller's small pure helpers: which files of a chosen folder are
-// read, which date a click on a chart picks, and what the status line says
-// after a load or a failure.
+// The controller's small helpers that need no page: the call to the host,
+// which files of a chosen folder are read, which date a click on a chart
+// picks, what the status line says after a load or a failure, and the
+// tooltip texts of the reading rows.
 
-import { describe, test } from 'node:test';
+import { afterEach, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 
-import { failureText, isFolderLogFile, loadCountsText, nearestIndex } from '../../frontend/main.js';
+import {
+  averageRows, failureText, insightRows, invokeHost, isFolderLogFile, loadCountsText, metricDescriptions, nearestIndex,
+} from '../../frontend/main.js';
+import { extraMetrics, metrics } from '../../frontend/battery-report.js';
+
+/** @typedef {import('../../frontend/battery-report.js').Snapshot} Snapshot */
+/** @typedef {import('../../frontend/battery-report.js').TrendEntry} TrendEntry */
+
+describe('invokeHost', () => {
+  const page = /** @type {Record<string, unknown>} */ (/** @type {unknown} */ (globalThis));
+  afterEach(() => {
+    delete page.__QUORVANE_INTERNALS__;
+    delete page.__QUORVANE__;
+  });
+
+  /**
+   * A bridge that records the commands it is sent and answers with its name.
+   * @param {string} answer
+   * @param {string[]} sent
+   */
+  const bridge = (answer, sent) => ({
+    invoke: (/** @type {string} */ name) => {
+      sent.push(name);
+      return Promise.resolve(answer);
+    },
+  });
+
+  test('sends the command through the internal bridge first', async () => {
+    /** @type {string[]} */
+    const sent = [];
+    page.__QUORVANE_INTERNALS__ = bridge('internal', sent);
+    page.__QUORVANE__ = bridge('global', sent);
+    assert.equal(await invokeHost('is_arm64_macos'), 'internal');
+    assert.deepEqual(sent, ['is_arm64_macos']);
+  });
+
+  test('falls back to the global bridge when the internal one cannot invoke', async () => {
+    /** @type {string[]} */
+    const sent = [];
+    page.__QUORVANE_INTERNALS__ = { invoke: 'not a function' };
+    page.__QUORVANE__ = bridge('global', sent);
+    assert.equal(await invokeHost('read_macos_analytics_logs'), 'global');
+    assert.deepEqual(sent, ['read_macos_analytics_logs']);
+  });
+
+  test('fails with a readable error when there is no bridge', async () => {
+    page.__QUORVANE__ = {};
+    await assert.rejects(invokeHost('is_arm64_macos'), { name: 'Error', message: 'The desktop runtime is unavailable.' });
+  });
+});
 
 describe('isFolderLogFile', () => {
   /** @type {Array<[string, string, boolean]>} */
@@ -101,4 +151,47 @@ describe('failureText', () => {
   for (const [name, failure, expected] of cases) {
     test(name, () => assert.equal(failureText(failure, fallback), expected));
   }
+});
+
+describe('metricDescriptions', () => {
+  /**
+   * Every metric key a row of the summary, the insights or the averages can
+   * carry, taken from the rows themselves.
+   */
+  const rowKeys = (() => {
+    const all = (/** @type {string[]} */ keys) => Object.fromEntries(keys.map((key) => [key, { values: [key === 'serialChanged' ? true : 50] }]));
+    const summary = /** @type {Snapshot} */ (/** @type {unknown} */ ({
+      readings: all(Object.keys(metrics)), extras: all(Object.keys(extraMetrics)),
+    }));
+    const points = Object.fromEntries(Object.keys(metrics).map((key) => [key, { value: 50, context: 'daily' }]));
+    /** @type {TrendEntry[]} */
+    const entries = [0, 1].map((index) => ({ time: index, date: '2024-05-01 09:00:00Z', summary, points }));
+    return [
+      ...Object.keys(metrics),
+      ...insightRows(summary).map((row) => row.metric),
+      ...averageRows(entries).map((row) => row.metric),
+    ];
+  })();
+
+  test('gives every row with a metric key a tooltip', () => {
+    assert.equal(rowKeys.length, 5 + 12 + 7);
+    for (const key of rowKeys) {
+      assert.equal(typeof metricDescriptions[key ?? ''], 'string', key);
+      assert.ok(metricDescriptions[key ?? ''].length > 40, key);
+    }
+  });
+
+  test('explains the averages as the figures they average, but the day count in its own words', () => {
+    /** @type {Array<[string, string]>} */
+    const shared = [['avgHealth', 'health'], ['avgRaw', 'raw'], ['avgNominal', 'nominal'],
+      ['avgMinSoc', 'dailyMinSoc'], ['avgMaxSoc', 'dailyMaxSoc'], ['avgSwing', 'chargeSwing']];
+    for (const [average, figure] of shared) assert.equal(metricDescriptions[average], metricDescriptions[figure], average);
+    assert.equal(new Set(Object.values(metricDescriptions)).size, 18);
+  });
+
+  test('keeps its typographic marks', () => {
+    for (const key of ['health', 'designCapacity']) assert.match(metricDescriptions[key], /^[^']*\u2019[^']*$/, key);
+    assert.match(metricDescriptions.qmax, /^[^\u2019]*'[^\u2019]*$/);
+    for (const key of ['chargeSwing', 'fccRange']) assert.match(metricDescriptions[key], /[a-z]\u2014[a-z]/, key);
+  });
 });
