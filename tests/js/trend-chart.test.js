@@ -410,8 +410,9 @@ describe('paintChart lines', () => {
     const { calls, positions } = paint(data, healthView, 1);
     const strokes = only(calls, 'stroke');
     const guide = strokes.findIndex((call) => call.state.lineDash.length > 0);
+    // The selected entry sits in the middle, at 216; the guide runs from the ceiling to the floor.
     assert.deepEqual(near([strokes[guide].path, strokes[guide].state.lineDash, strokes[guide].state.lineWidth, strokes[guide].state.strokeStyle]),
-      near([[{ points: [[positions[1], 24], [positions[1], 167]] }], [3, 4], 1, light['--secondary']]));
+      [[{ points: [[216, 24], [216, 167]] }], [3, 4], 1, light['--secondary']]);
     assert.ok(guide < strokes.findIndex((call) => call.state.strokeStyle === light['--series-1']));
     const ring = strokes.filter((call) => call.state.strokeStyle === light['--surface']);
     assert.deepEqual(ring.map((call) => [arcs(call.path).map(([x, , radius]) => [positions.indexOf(x), radius]), call.state.lineWidth]),
@@ -520,14 +521,16 @@ describe('paintChart canvas', () => {
     }
   });
 
-  /** @type {Array<[number | undefined, number]>} */
-  const ratios = [[2, 2], [1.5, 1.5], [0, 1], [undefined, 1]];
-  for (const [ratio, used] of ratios) {
+  // A canvas laid out 300.25 by 150.5 CSS pixels.
+  /** @type {Array<[number | undefined, number, [number, number]]>} */
+  const ratios = [[2, 2, [601, 301]], [1.5, 1.5, [450, 226]], [0, 1, [300, 151]], [undefined, 1, [300, 151]], [NaN, 1, [300, 151]],
+    [Infinity, 1, [300, 151]]];
+  for (const [ratio, used, bitmap] of ratios) {
     test(`sizes the bitmap at a pixel ratio of ${ratio} and draws in CSS pixels`, () => {
       const data = daily('health', [90, 95, 93]);
       const base = paint(data, healthView, 1, { width: 300.25, height: 150.5 });
       const scaled = paint(data, healthView, 1, { width: 300.25, height: 150.5, ratio });
-      assert.deepEqual([scaled.canvas.width, scaled.canvas.height], [Math.round(300.25 * used), Math.round(150.5 * used)]);
+      assert.deepEqual([scaled.canvas.width, scaled.canvas.height], bitmap);
       assert.deepEqual(scaled.canvas.context.transform, [used, 0, 0, used, 0, 0]);
       assert.deepEqual(scaled.calls, base.calls);
       assert.deepEqual(scaled.positions, base.positions);
