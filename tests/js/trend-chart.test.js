@@ -111,17 +111,6 @@ function near(value) {
   return value;
 }
 
-/**
- * Entries that give the painter exactly `values`: one per value, a day apart,
- * as points of the view's first key.
- * @param {number[]} values
- * @param {ChartView} view
- * @returns {TrendEntry[]}
- */
-function entriesOf(values, view) {
-  return daily(view.keys[0], values);
-}
-
 describe('scale and the grid it gives', () => {
   /** @type {Array<[string, number[], ChartView, {bottom: number, top: number, step: number, digits: number}, string[]]>} */
   const cases = [
@@ -148,7 +137,8 @@ describe('scale and the grid it gives', () => {
   for (const [name, values, view, expected, labels] of cases) {
     test(name, () => {
       assert.deepEqual(near(scale(values, view)), expected);
-      assert.deepEqual(tickLabels(paint(entriesOf(values, view), view, 0).calls), labels);
+      // Painted as one entry per value, a day apart.
+      assert.deepEqual(tickLabels(paint(daily(view.keys[0], values), view, 0).calls), labels);
     });
   }
 });
