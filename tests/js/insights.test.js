@@ -129,6 +129,9 @@ describe('insightRows', () => {
       'minimumFCC | Minimum full-charge capacity | 3,900\u20133,950 mAh',
       'maximumFCC | Maximum full-charge capacity | 4,050\u20134,100 mAh',
     ]],
+    ['takes a reading without values as no reading', { designCapacity: [], nominal: [3900], dailyMinSoc: [], dailyMaxSoc: [90] }, [
+      'dailyMaxSoc | Highest daily charge | 90%',
+    ]],
     ['gives all twelve rows in display order, every one with its metric key', {
       nominal: [3800], designCapacity: [4000], minimumFCC: [3700], maximumFCC: [3900],
       dailyMinSoc: [10], dailyMaxSoc: [100], upoCount: [0], disconnects: [0], serialChanged: [false],
@@ -154,6 +157,11 @@ describe('insightRows', () => {
   test('takes a summary without an extras map as one without extras', () => {
     const bare = /** @type {Snapshot} */ (/** @type {unknown} */ ({ ...summary({ nominal: [4000] }), extras: undefined }));
     assert.deepEqual(insightRows(bare), []);
+  });
+
+  test('takes a summary without a readings map as one without capacities', () => {
+    const bare = /** @type {Snapshot} */ (/** @type {unknown} */ ({ ...summary({ designCapacity: [4000] }), readings: undefined }));
+    assert.deepEqual(show(insightRows(bare)), ['designCapacity | Original design capacity | 4,000 mAh']);
   });
 });
 

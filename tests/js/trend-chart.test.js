@@ -1,12 +1,15 @@
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 
-import { axisFormatter, dateTick, lineIsBroken, paintChart, scale } from '../../frontend/trend-chart.js';
+import {
+  axisFormatter, dateTick, joinsPrevious, lineIsBroken, paintChart, scale,
+} from '../../frontend/trend-chart.js';
 import { capacityView, views } from '../../frontend/battery-report.js';
 import { asCanvas, fakeCanvas, palettes } from './fixtures/recording-canvas.js';
 
 /** @typedef {import('../../frontend/battery-report.js').TrendEntry} TrendEntry */
 /** @typedef {import('../../frontend/battery-report.js').ChartView} ChartView */
+/** @typedef {import('../../frontend/battery-report.js').Snapshot} Snapshot */
 /** @typedef {import('./fixtures/recording-canvas.js').DrawCall} DrawCall */
 
 const [healthView, cyclesView] = views;
@@ -346,6 +349,9 @@ describe('paintChart bars', () => {
     // The axis labels need no fraction digits here, so the design gets none either.
     ['take the design of the last entry over earlier ones, written like the axis',
       [entry(0, { raw: 4000 }, { design: [3000] }), entry(day, { raw: 4100 }, { design: [3100.5] })], ['Design: 3,101 mAh']],
+    ['look past a later entry whose summary has no extras',
+      [entry(0, { raw: 4000 }, { design: [4790] }), { ...entry(day, { raw: 4100 }), summary: /** @type {Snapshot} */ ({}) }],
+      ['Design: 4,790 mAh']],
     ['draw no design line without a design capacity', [entry(0, { raw: 4000 }), entry(day, { raw: 4100 })], []],
   ];
   for (const [name, data, expected] of designs) {
@@ -446,6 +452,25 @@ describe('paintChart lines', () => {
   });
 });
 
+describe('joinsPrevious', () => {
+  const data = [
+    entry(0, { health: [90, 'a'] }), entry(day, { health: [91, 'a'] }), entry(2 * day, { health: [92, 'b'] }),
+    entry(3 * day, { health: null }), entry(4 * day, { health: null }), entry(5 * day, { health: [93, 'b'] }),
+  ];
+  /** @type {Array<[string, number, boolean]>} */
+  const cases = [
+    ['the first entry', 0, false],
+    ['a point after a point measured alike', 1, true],
+    ['a point after one measured differently', 2, false],
+    ['a missing point after a point', 3, false],
+    ['a missing point after a missing point', 4, false],
+    ['a point after a missing point', 5, false],
+  ];
+  for (const [name, index, joins] of cases) {
+    test(`is ${joins} for ${name}`, () => assert.equal(joinsPrevious(data, index, 'health'), joins));
+  }
+});
+
 describe('lineIsBroken', () => {
   /** @type {Array<[string, TrendEntry[], boolean]>} */
   const cases = [
@@ -483,6 +508,12 @@ function numbersIn(value) {
 }
 
 describe('paintChart canvas', () => {
+  test('returns nothing when the canvas gives no 2D context', () => {
+    const canvas = fakeCanvas();
+    canvas.getContext = () => null;
+    assert.deepEqual(paintChart(asCanvas(canvas), daily('health', [90, 92]), healthView, 0), []);
+  });
+
   test('leaves a canvas without size exactly as it was', () => {
     for (const size of [{ width: 0 }, { height: 0 }]) {
       const canvas = fakeCanvas();
