@@ -130,6 +130,7 @@ describe('scale and the grid it gives', () => {
     ['cycle counts of 0 and 10, from 0', [0, 10], cyclesView, { bottom: 0, top: 15, step: 5, digits: 1 }, ['0', '5', '10', '15']],
     // Counts below zero come only from broken logs; the axis still runs upwards around them.
     ['a cycle count of -5', [-5], cyclesView, { bottom: -6, top: -4, step: 1, digits: 1 }, ['-6', '-5', '-4']],
+    ['a cycle count of -1, up to 0', [-1], cyclesView, { bottom: -2, top: 0, step: 1, digits: 1 }, ['-2', '-1', '0']],
     ['cycle counts from -480 to -120', [-480, -120, -300], cyclesView, { bottom: -600, top: 0, step: 200, digits: 0 },
       ['-600', '-400', '-200', '0']],
     ['capacity bars from 4000 to 4500', [4000, 4500], capacityView, { bottom: 0, top: 6000, step: 2000, digits: 0 },
@@ -456,6 +457,7 @@ describe('joinsPrevious', () => {
   const data = [
     entry(0, { health: [90, 'a'] }), entry(day, { health: [91, 'a'] }), entry(2 * day, { health: [92, 'b'] }),
     entry(3 * day, { health: null }), entry(4 * day, { health: null }), entry(5 * day, { health: [93, 'b'] }),
+    entry(6 * day, { health: [NaN, 'b'] }),
   ];
   /** @type {Array<[string, number, boolean]>} */
   const cases = [
@@ -465,6 +467,7 @@ describe('joinsPrevious', () => {
     ['a missing point after a point', 3, false],
     ['a missing point after a missing point', 4, false],
     ['a point after a missing point', 5, false],
+    ['a value that is not a number after a point measured alike', 6, false],
   ];
   for (const [name, index, joins] of cases) {
     test(`is ${joins} for ${name}`, () => assert.equal(joinsPrevious(data, index, 'health'), joins));
