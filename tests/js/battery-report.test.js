@@ -142,6 +142,13 @@ describe('quantity', () => {
     for (const { value, suffix, text } of cases) assert.equal(quantity(value, suffix), text, String(value));
   });
 
+  test('writes what is not a finite number plainly, without grouping its letters', () => {
+    // Readings never hold one, but a mean of huge values can overflow.
+    assert.equal(quantity(Infinity, '%'), 'Infinity%');
+    assert.equal(quantity(-Infinity), '-Infinity');
+    assert.equal(quantity(NaN, ' mAh'), 'NaN mAh');
+  });
+
   test('writes digits that read back as the same double, never with an exponent', () => {
     const random = seededRandom(96);
     const shape = /^-?\d{1,3}(,\d{3})*(\.\d*[1-9])?$/;
@@ -225,6 +232,8 @@ describe('reading', () => {
         key: '["MaximumCapacityPercent","Weekly \\"7\\"",7,{"edge":[1,2.5,"<10"]}]' },
       { line: `{"name":"${recordName}","numDaysAggregated":-0,"message":{"last_value_MaximumCapacityPercent":91}}`,
         key: '["MaximumCapacityPercent",null,0,null]' },
+      { line: `{"name":"${recordName}","aggregationPeriod":true,"numDaysAggregated":false,"message":{"MaximumCapacityPercent":91,"bin":[false,true]}}`,
+        key: '["MaximumCapacityPercent",true,false,[false,true]]' },
     ];
     for (const { line, key } of cases) {
       assert.equal(reading(records(line), 'MaximumCapacityPercent')?.context, key, key);
@@ -264,6 +273,7 @@ describe('reading', () => {
       ['"aggregationPeriod":{"a":1}', '"aggregationPeriod":{"a":2}'],
       ['"aggregationPeriod":null', '"aggregationPeriod":"null"'],
       ['"aggregationPeriod":false', '"aggregationPeriod":"false"'],
+      ['"aggregationPeriod":false', '"aggregationPeriod":true'],
     ];
     for (const [first, second] of same) {
       assert.equal(typeof sharedContext(first, second), 'string', `${first} | ${second}`);

@@ -64,6 +64,16 @@ describe('folderHistory', () => {
     assert.deepEqual(history.logs.map((log) => log.device), ['before 1970', 'undated A', 'at 1970', 'undated B', 'after 1970']);
   });
 
+  test('takes a log dated before 1970 as the latest, though an undated one sorts after it', () => {
+    const before = logSnapshot('1969-07-20 20:17:40Z', [{ MaximumCapacityPercent: 88 }], { device: 'before 1970' });
+    const undated = logSnapshot(null, [{ MaximumCapacityPercent: 50 }], { device: 'undated' });
+    const history = folderHistory([undated, before]);
+    assert.deepEqual(history.logs.map((log) => log.device), ['before 1970', 'undated']);
+    assert.equal(history.latest.device, 'before 1970');
+    assert.equal(history.latest.time, -14_182_940_000);
+    assert.deepEqual(history.latest.readings.health, { values: [88] });
+  });
+
   test('summarises the latest time, merging every log of it under the first one’s labels', () => {
     const older = logSnapshot('2024-05-01 09:00:00Z', [{ MaximumCapacityPercent: 99 }]);
     const latestFirst = logSnapshot('2024-05-02 12:00:00 +0200', [{ MaximumCapacityPercent: 96, BatterySerialChanged: true }],

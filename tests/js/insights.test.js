@@ -75,6 +75,14 @@ describe('insightRows', () => {
       'upoCount | Unexpected power-offs | 0\u20131',
       'disconnects | Battery disconnects | 0\u20133',
     ]],
+    ['reports power-offs that are the only extra', { upoCount: [3] }, [
+      'reliability | Battery reliability | 3 power-offs',
+      'upoCount | Unexpected power-offs | 3',
+    ]],
+    ['reports a disconnect that is the only extra, in the singular', { disconnects: [1] }, [
+      'reliability | Battery reliability | 1 disconnect',
+      'disconnects | Battery disconnects | 1',
+    ]],
     ['finds no issue in zero power-offs and zero disconnects', { upoCount: [0], disconnects: [0] }, [
       'reliability | Battery reliability | No issues recorded',
       'upoCount | Unexpected power-offs | 0',
@@ -105,6 +113,15 @@ describe('insightRows', () => {
     ['gives no charge range for a low without a high', { dailyMinSoc: [15] }, [
       'dailyMinSoc | Lowest daily charge | 15%',
     ]],
+    ['gives no charge range for a high without a low', { dailyMaxSoc: [98] }, [
+      'dailyMaxSoc | Highest daily charge | 98%',
+    ]],
+    ['gives no full-charge range for a minimum without a maximum', { minimumFCC: [3900] }, [
+      'minimumFCC | Minimum full-charge capacity | 3,900 mAh',
+    ]],
+    ['gives no full-charge range for a maximum without a minimum', { maximumFCC: [4100] }, [
+      'maximumFCC | Maximum full-charge capacity | 4,100 mAh',
+    ]],
     ['spans the full-charge estimates from the lowest minimum to the highest maximum', {
       minimumFCC: [3900, 3950], maximumFCC: [4050, 4100],
     }, [
@@ -112,17 +129,13 @@ describe('insightRows', () => {
       'minimumFCC | Minimum full-charge capacity | 3,900\u20133,950 mAh',
       'maximumFCC | Maximum full-charge capacity | 4,050\u20134,100 mAh',
     ]],
-  ];
-  for (const [name, values, expected] of cases) {
-    test(name, () => assert.deepEqual(show(insightRows(summary(values))), expected));
-  }
-
-  test('gives all twelve rows in display order, every one with its metric key', () => {
-    const rows = insightRows(summary({
+    ['takes a reading without values as no reading', { designCapacity: [], nominal: [3900], dailyMinSoc: [], dailyMaxSoc: [90] }, [
+      'dailyMaxSoc | Highest daily charge | 90%',
+    ]],
+    ['gives all twelve rows in display order, every one with its metric key', {
       nominal: [3800], designCapacity: [4000], minimumFCC: [3700], maximumFCC: [3900],
       dailyMinSoc: [10], dailyMaxSoc: [100], upoCount: [0], disconnects: [0], serialChanged: [false],
-    }));
-    assert.deepEqual(show(rows), [
+    }, [
       'chargeSwing | Daily charge range | 10\u2013100% (90% swing)',
       'designDiff | Capacity vs. original design | 200 mAh below original design',
       'fccRange | Full-charge estimate range | 3,700\u20133,900 mAh (200 mAh spread)',
@@ -135,12 +148,20 @@ describe('insightRows', () => {
       'upoCount | Unexpected power-offs | 0',
       'disconnects | Battery disconnects | 0',
       'serialChanged | Battery replacement detected | No',
-    ]);
-  });
+    ]],
+  ];
+  for (const [name, values, expected] of cases) {
+    test(name, () => assert.deepEqual(show(insightRows(summary(values))), expected));
+  }
 
   test('takes a summary without an extras map as one without extras', () => {
     const bare = /** @type {Snapshot} */ (/** @type {unknown} */ ({ ...summary({ nominal: [4000] }), extras: undefined }));
     assert.deepEqual(insightRows(bare), []);
+  });
+
+  test('takes a summary without a readings map as one without capacities', () => {
+    const bare = /** @type {Snapshot} */ (/** @type {unknown} */ ({ ...summary({ designCapacity: [4000] }), readings: undefined }));
+    assert.deepEqual(show(insightRows(bare)), ['designCapacity | Original design capacity | 4,000 mAh']);
   });
 });
 
@@ -186,6 +207,18 @@ describe('averageRows', () => {
       'avgMaxSoc | Average highest charge | -1%',
       'avgSwing | Average daily swing | -2%',
     ]],
+    ['gives all seven rows in display order', [
+      entry({ health: 90, raw: 3000, nominal: 3100 }, { dailyMinSoc: [10], dailyMaxSoc: [90] }),
+      entry({ health: 92, raw: 3002, nominal: 3102 }, { dailyMinSoc: [20], dailyMaxSoc: [100] }),
+    ], [
+      'avgDays | Days analyzed | 2',
+      'avgHealth | Average battery health | 91%',
+      'avgNominal | Average OS baseline capacity | 3,101 mAh',
+      'avgRaw | Average live hardware capacity | 3,001 mAh',
+      'avgMinSoc | Average lowest charge | 15%',
+      'avgMaxSoc | Average highest charge | 95%',
+      'avgSwing | Average daily swing | 80%',
+    ]],
     ['writes a mean that rounds to zero from below as 0', [entry({ health: -0.04 }, { dailyMinSoc: [1], dailyMaxSoc: [0.6] })], [
       'avgHealth | Average battery health | 0%',
       'avgMinSoc | Average lowest charge | 1%',
@@ -196,15 +229,6 @@ describe('averageRows', () => {
   for (const [name, entries, expected] of cases) {
     test(name, () => assert.deepEqual(show(averageRows(entries)), expected));
   }
-
-  test('puts every row in display order', () => {
-    const rows = averageRows([
-      entry({ health: 90, raw: 3000, nominal: 3100 }, { dailyMinSoc: [10], dailyMaxSoc: [90] }),
-      entry({ health: 92, raw: 3002, nominal: 3102 }, { dailyMinSoc: [20], dailyMaxSoc: [100] }),
-    ]);
-    assert.deepEqual(rows.map((row) => row.metric),
-      ['avgDays', 'avgHealth', 'avgNominal', 'avgRaw', 'avgMinSoc', 'avgMaxSoc', 'avgSwing']);
-  });
 });
 
 describe('mean', () => {
@@ -246,5 +270,14 @@ test('rows of a folder read end to end', () => {
     'dailyMaxSoc | Highest daily charge | 100%',
     'upoCount | Unexpected power-offs | 1',
     'serialChanged | Battery replacement detected | No',
+  ]);
+});
+
+test('rows of a log whose only battery figure is its power-off count', () => {
+  const text = logText({ timestamp: '2024-05-01 09:00:00.00 +0000', flavour: 'iPhone', battery: [{ LifetimeUPOCount: 3 }] });
+  const history = folderHistory([snapshot(parseLog(text))]);
+  assert.deepEqual(show(insightRows(history.latest)), [
+    'reliability | Battery reliability | 3 power-offs',
+    'upoCount | Unexpected power-offs | 3',
   ]);
 });

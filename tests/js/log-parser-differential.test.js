@@ -8,9 +8,13 @@
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 
-import { configuration, parseLog } from '../../frontend/log-parser.js';
+import {
+  configuration, identifyDevice, parseLog, trimText, validateTimestamp,
+} from '../../frontend/log-parser.js';
 import { batteryRecord, logText, seededRandom } from './fixtures/analytics-log.js';
-import { plainParseLog, splitLines } from './fixtures/plain-parser.js';
+import {
+  plainConfiguration, plainIdentifyDevice, plainParseLog, plainTrim, plainValidateTimestamp, splitLines,
+} from './fixtures/plain-parser.js';
 
 /** @typedef {() => number} Random */
 /** @typedef {import('./fixtures/plain-parser.js').PlainOptions} PlainOptions */
@@ -121,10 +125,11 @@ const markers = ['<metadata>', '<metadata>', '<metadata>', '<Metadata>', '<metad
 
 const timestamps = [
   '2024-10-31 05:35:00.00 +0530', '2024-05-01T09:30:12Z', '2024-02-29 00:00:00+0000', '2023-02-29 00:00:00 +0000',
-  '2024-05-01 09:30:12', ' 2024-05-01T09:30:12Z',
+  '2024-05-01 09:30:12', ' 2024-05-01T09:30:12Z', '2024-06-31 10:00:00 +0000', '2024-11-30 23:59:59\t-0800',
 ];
 
-const osVersions = ['iPhone OS 17.7 (21H16)', 'macOS 15.3 (24D60)', 'iPadOS 17.4', 'iOS 18.0', 'Darwin 23', ' macOS 14 ', 'macOS15'];
+const osVersions = ['iPhone OS 17.7 (21H16)', 'macOS 15.3 (24D60)', 'iPadOS 17.4', 'iOS 18.0', 'Darwin 23', ' macOS 14 ', 'macOS15',
+  'macOSX 10.15', 'IPADOS 18', 'iOS_18'];
 
 const models = ['iPhone14,2', ' MacBookAir10,1 ', '', ' ', '\u00a0', 'iPad13,1'];
 
@@ -430,5 +435,62 @@ describe('parseLog against the plain reference', () => {
   test('the reference splits lines by the rules', () => {
     assert.deepEqual(splitLines('a\r\nb\rc\n\r\nd\r'), ['a', 'b\rc', '', 'd\r']);
     assert.deepEqual(splitLines(''), ['']);
+  });
+});
+
+// The reference keeps its own small rules; these hold the app's against them
+// directly, over inputs the generated texts meet only by chance.
+describe('the small rules against the plain reference', () => {
+  test('agree on the record name', () => assert.equal(configuration, plainConfiguration));
+
+  test('trim the same characters from either end', () => {
+    for (let code = 0; code <= 0x3100; code += 1) {
+      const character = String.fromCharCode(code);
+      for (const text of [`${character}a${character}`, `${character}${character}`, `a ${character}`]) {
+        assert.equal(trimText(text), plainTrim(text), `U+${code.toString(16)}`);
+      }
+    }
+    for (const text of ['\ufeffa\ufeff', '\ufefe a', 'a\ufeff\u3000']) assert.equal(trimText(text), plainTrim(text), JSON.stringify(text));
+  });
+
+  test('accept and refuse the same timestamps on the edges of every month', () => {
+    const years = ['0000', '1900', '1970', '2000', '2023', '2024', '2100', '9999'];
+    const months = ['00', '01', '02', '03', '04', '05', '06', '07', '08', '09', '10', '11', '12', '13'];
+    const days = ['00', '01', '28', '29', '30', '31', '32'];
+    const times = ['00:00:00Z', '23:59:59.5 +2359', '24:00:00Z', '09:60:00 -05:30', '09:30:60+0000', '09:30:12 +24:00'];
+    let accepted = 0;
+    for (const year of years) {
+      for (const month of months) {
+        for (const day of days) {
+          for (const [index, time] of times.entries()) {
+            const value = `${year}-${month}-${day}${index % 2 === 0 ? ' ' : 'T'}${time}`;
+            const result = validateTimestamp(value);
+            assert.equal(result, plainValidateTimestamp(value), value);
+            if (result !== null) accepted += 1;
+          }
+        }
+      }
+    }
+    // Both sides refusing everything would agree too, so count the real days:
+    // the 1st, 28th, 29th (but February's only in 0000, 2000 and 2024), 30th
+    // (not in February) and 31st (seven months), each at two good times.
+    assert.equal(accepted, 2 * (3 * (12 + 12 + 12 + 11 + 7) + 5 * (12 + 12 + 11 + 11 + 7)));
+  });
+
+  test('name the same device from the same members and OS versions', () => {
+    const models = [undefined, 7, '', ' ', '\u00a0iPhone14,2\u000b', 'Mac14,2'];
+    const versions = ['macOS 14.5 (23F79)', 'MACOS 15', 'macOS15', 'macOSX 10.15', 'macOS-15', 'macos', 'iPadOS 17.4', 'ipados', 'iPadOS_17',
+      'iPhone OS 17.5.1', 'iPhone  OS 17', 'iPhone\u00a0OS 17', 'iPhoneOS 17', 'iOS 18.0', 'IOS', 'iOS18', 'iOS\u00e9', 'Darwin 23', '',
+      'watchOS 10', 'macO\u017f 14', '\u0131OS 18'];
+    for (const model of models) {
+      for (const version of versions) {
+        /** @type {import('../../frontend/log-parser.js').JsonObject} */
+        const header = model === undefined ? {} : { productType: model };
+        for (const metadata of [undefined, { deviceModel: 'iPad13,1' }]) {
+          const label = `${JSON.stringify(model)} ${JSON.stringify(version)} ${metadata ? 'with' : 'without'} metadata`;
+          assert.deepEqual(identifyDevice(header, metadata, version), plainIdentifyDevice(header, metadata, version), label);
+        }
+      }
+    }
   });
 });

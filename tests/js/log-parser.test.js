@@ -23,7 +23,8 @@ describe('trimText', () => {
   });
 
   test('keeps characters outside the set, even invisible ones', () => {
-    for (const kept of ['\u200b', '\u180e', '\u0085', '\u2060', '\u0000']) {
+    // The control characters just outside U+0009 to U+000D stay too.
+    for (const kept of ['\u200b', '\u180e', '\u0085', '\u2060', '\u0000', '\u0008', '\u000e', '\u001f', '\u1fff', '\u200c']) {
       assert.equal(trimText(`${kept}a${kept}`), `${kept}a${kept}`, `U+${kept.charCodeAt(0).toString(16)}`);
     }
   });
@@ -245,6 +246,9 @@ describe('validateTimestamp', () => {
       '2024-05-01 09:30:12\t\u00a0\u3000Z',
       '2024-05-01 09:30:12\n+0200',
       '2024-01-31 00:00:00 -0000',
+      // The last day of every month of a leap year.
+      ...['01-31', '02-29', '03-31', '04-30', '05-31', '06-30', '07-31', '08-31', '09-30', '10-31', '11-30', '12-31']
+        .map((day) => `2024-${day} 12:00:00Z`),
     ];
     for (const value of accepted) assert.equal(validateTimestamp(value), value, JSON.stringify(value));
   });
@@ -254,6 +258,10 @@ describe('validateTimestamp', () => {
       '2023-02-29 00:00:00 +0000',
       '1900-02-29 00:00:00 +0000',
       '2024-04-31 10:00:00 +0000',
+      '2024-06-31 10:00:00 +0000',
+      '2024-09-31 10:00:00 +0000',
+      '2024-11-31 10:00:00 +0000',
+      '2024-02-30 10:00:00 +0000',
       '2024-13-01 10:00:00 +0000',
       '2024-00-10 10:00:00 +0000',
       '2024-05-00 10:00:00 +0000',
@@ -327,7 +335,7 @@ describe('identifyDevice', () => {
   });
 
   test('finds no device when the OS name is glued to a word character or unknown', () => {
-    for (const os of ['macOS15', 'macOS_15', 'iOS18', 'iPhoneOS 17', 'iPhone  OS 17', 'iPhone\u00a0OS 17',
+    for (const os of ['macOS15', 'macOSX 10.15', 'iPadOSX', 'macOS_15', 'iOS18', 'iPhoneOS 17', 'iPhone  OS 17', 'iPhone\u00a0OS 17',
       'Darwin 23', '', ' macOS 14', 'watchOS 10', 'macO\u017f 14', '\u0131OS 18']) {
       assert.deepEqual(identifyDevice({}, {}, os), { device: null }, os);
     }

@@ -1,29 +1,36 @@
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 
-import { axisFormatter, dateTick, paintChart, scale } from '../../frontend/trend-chart.js';
+import {
+  axisFormatter, dateTick, joinsPrevious, lineIsBroken, paintChart, scale,
+} from '../../frontend/trend-chart.js';
 import { capacityView, views } from '../../frontend/battery-report.js';
 import { asCanvas, fakeCanvas, palettes } from './fixtures/recording-canvas.js';
 
 /** @typedef {import('../../frontend/battery-report.js').TrendEntry} TrendEntry */
 /** @typedef {import('../../frontend/battery-report.js').ChartView} ChartView */
+/** @typedef {import('../../frontend/battery-report.js').Snapshot} Snapshot */
 /** @typedef {import('./fixtures/recording-canvas.js').DrawCall} DrawCall */
 
 const [healthView, cyclesView] = views;
 const day = 86_400_000;
+// Entries are dated from 2024-05-01 00:00:00 UTC on, as real logs are: a
+// painter that only works for times near zero must not pass.
+const start = 1_714_521_600_000;
 const light = Object.fromEntries(Object.entries(palettes.light).map(([name, value]) => [name, value.trim()]));
 const dark = Object.fromEntries(Object.entries(palettes.dark).map(([name, value]) => [name, value.trim()]));
 
 /**
  * A trend entry. A point is a value, or a value with its context; null or
  * left out means no point.
- * @param {number} time milliseconds
+ * @param {number} offset milliseconds after 2024-05-01 00:00:00 UTC
  * @param {Record<string, number | [number, string] | null>} [points]
  * @param {{date?: string, design?: number[]}} [options]
  * @returns {TrendEntry}
  */
-function entry(time, points = {}, options = {}) {
-  const date = options.date ?? new Date(Date.UTC(2024, 4, 1) + time).toISOString().replace('T', ' ').slice(0, 19) + 'Z';
+function entry(offset, points = {}, options = {}) {
+  const time = start + offset;
+  const date = options.date ?? new Date(time).toISOString().replace('T', ' ').slice(0, 19) + 'Z';
   return /** @type {TrendEntry} */ (/** @type {unknown} */ ({
     time,
     date,
@@ -95,40 +102,49 @@ function arcs(path) {
 }
 
 /**
- * Rounds every number of a value to 6 decimals, so geometry compares without
- * floating-point noise.
+ * Rounds every number of a value to 6 decimals (and negative zero to zero),
+ * so geometry compares without floating-point noise.
  * @param {unknown} value
  * @returns {unknown}
  */
 function near(value) {
-  if (typeof value === 'number') return Math.round(value * 1e6) / 1e6;
+  if (typeof value === 'number') return Math.round(value * 1e6) / 1e6 + 0;
   if (Array.isArray(value)) return value.map(near);
   if (value && typeof value === 'object') return Object.fromEntries(Object.entries(value).map(([k, v]) => [k, near(v)]));
   return value;
 }
 
-describe('scale', () => {
-  /** @type {Array<[string, number[], Pick<ChartView, 'unit' | 'bars'>, {bottom: number, top: number, step: number, digits: number}]>} */
+describe('scale and the grid it gives', () => {
+  /** @type {Array<[string, number[], ChartView, {bottom: number, top: number, step: number, digits: number}, string[]]>} */
   const cases = [
-    ['health from 95 to 100', [95, 97, 100], healthView, { bottom: 94, top: 102, step: 2, digits: 1 }],
-    ['health all 100', [100, 100], healthView, { bottom: 99.5, top: 100.5, step: 0.25, digits: 2 }],
-    ['cycles all 5', [5], cyclesView, { bottom: 4, top: 6, step: 1, digits: 1 }],
-    ['cycles from 120 to 480', [480, 120, 300], cyclesView, { bottom: 0, top: 600, step: 200, digits: 0 }],
-    ['capacity bars from 4000 to 4500', [4000, 4500], capacityView, { bottom: 0, top: 6000, step: 2000, digits: 0 }],
-    ['bars below zero reach down from zero', [-30, 10], capacityView, { bottom: -40, top: 20, step: 20, digits: 0 }],
-    ['equal large values take a relative headroom', [1000, 1000], healthView, { bottom: 995, top: 1005, step: 2.5, digits: 1 }],
+    ['health from 95 to 100', [95, 97, 100], healthView, { bottom: 94, top: 102, step: 2, digits: 1 }, ['94', '96', '98', '100', '102']],
+    ['health all 100', [100, 100], healthView, { bottom: 99.5, top: 100.5, step: 0.25, digits: 2 },
+      ['99.5', '99.75', '100', '100.25', '100.5']],
+    ['equal large values with a relative headroom', [1000, 1000], healthView, { bottom: 995, top: 1005, step: 2.5, digits: 1 },
+      ['995', '997.5', '1,000', '1,002.5', '1,005']],
+    ['cycles all 5', [5, 5], cyclesView, { bottom: 4, top: 6, step: 1, digits: 1 }, ['4', '5', '6']],
+    ['cycles from 120 to 480', [480, 120, 300], cyclesView, { bottom: 0, top: 600, step: 200, digits: 0 }, ['0', '200', '400', '600']],
+    // Headroom 1 below a count of 0 would start the axis at -1.
+    ['a single cycle count of 0, from 0', [0], cyclesView, { bottom: 0, top: 1, step: 1, digits: 1 }, ['0', '1']],
+    // Headroom 1.2 below 0 in steps of 5 would start the axis at -5.
+    ['cycle counts of 0 and 10, from 0', [0, 10], cyclesView, { bottom: 0, top: 15, step: 5, digits: 1 }, ['0', '5', '10', '15']],
+    // Counts below zero come only from broken logs; the axis still runs upwards around them.
+    ['a cycle count of -5', [-5], cyclesView, { bottom: -6, top: -4, step: 1, digits: 1 }, ['-6', '-5', '-4']],
+    ['a cycle count of -1, up to 0', [-1], cyclesView, { bottom: -2, top: 0, step: 1, digits: 1 }, ['-2', '-1', '0']],
+    ['cycle counts from -480 to -120', [-480, -120, -300], cyclesView, { bottom: -600, top: 0, step: 200, digits: 0 },
+      ['-600', '-400', '-200', '0']],
+    ['capacity bars from 4000 to 4500', [4000, 4500], capacityView, { bottom: 0, top: 6000, step: 2000, digits: 0 },
+      ['0', '2,000', '4,000', '6,000']],
+    ['bars below zero, reaching down from zero', [-30, 10], capacityView, { bottom: -40, top: 20, step: 20, digits: 0 },
+      ['-40', '-20', '0', '20']],
   ];
-  for (const [name, values, view, expected] of cases) {
-    test(name, () => assert.deepEqual(near(scale(values, view)), expected));
+  for (const [name, values, view, expected, labels] of cases) {
+    test(name, () => {
+      assert.deepEqual(near(scale(values, view)), expected);
+      // Painted as one entry per value, a day apart.
+      assert.deepEqual(tickLabels(paint(daily(view.keys[0], values), view, 0).calls), labels);
+    });
   }
-
-  test('keeps a usable axis for cycle counts that are all negative', () => {
-    for (const values of [[-5], [-480, -120]]) {
-      const { bottom, top, step } = scale(values, cyclesView);
-      assert.ok(step >= 1 && Number.isFinite(step), `step ${step}`);
-      assert.ok(bottom <= Math.min(...values) && top >= Math.max(...values), `${bottom} to ${top}`);
-    }
-  });
 });
 
 describe('axisFormatter', () => {
@@ -154,19 +170,6 @@ test('dateTick gives the hour and minute on one day and the date otherwise', () 
 });
 
 describe('paintChart axis', () => {
-  /** @type {Array<[string, TrendEntry[], ChartView, string[]]>} */
-  const cases = [
-    ['health from 95 to 100', daily('health', [95, 97, 100]), healthView, ['94', '96', '98', '100', '102']],
-    ['health all 100', daily('health', [100, 100]), healthView, ['99.5', '99.75', '100', '100.25', '100.5']],
-    ['cycles all 5', daily('cycles', [5, 5]), cyclesView, ['4', '5', '6']],
-    ['cycles from 120 to 480', daily('cycles', [120, 480]), cyclesView, ['0', '200', '400', '600']],
-    ['capacity bars from 4000 to 4500', [entry(0, { raw: 4000, nominal: 4500, qmax: 4200 })], capacityView,
-      ['0', '2,000', '4,000', '6,000']],
-  ];
-  for (const [name, data, view, expected] of cases) {
-    test(`labels the grid of ${name}`, () => assert.deepEqual(tickLabels(paint(data, view, 0).calls), expected));
-  }
-
   test('draws each grid line across the plot with its label right-aligned beside it', () => {
     const { calls } = paint(daily('health', [95, 100]), healthView, 0);
     const grid = only(calls, 'stroke').filter((call) => call.state.strokeStyle === light['--line']);
@@ -196,20 +199,27 @@ describe('paintChart axis', () => {
 });
 
 describe('paintChart positions', () => {
-  test('places line entries in proportion to their time, first and last at the plot edges', () => {
-    const { positions } = paint([entry(0, { health: 90 }), entry(day, { health: 91 }), entry(4 * day, { health: 92 })], healthView, 0);
-    assert.deepEqual(near(positions), [50, 133, 382]);
+  test('dates its entries as real logs are', () => {
+    assert.deepEqual([entry(0).time, entry(0).date], [Date.UTC(2024, 4, 1), '2024-05-01 00:00:00Z']);
   });
 
-  test('puts a single line entry in the middle of the plot', () => {
-    assert.deepEqual(paint([entry(0, { health: 90 })], healthView, 0).positions, [216]);
-  });
-
-  test('centres bar entries in equal slots', () => {
-    const data = [0, 1, 5, 6].map((days) => entry(days * day, { raw: 4000 }));
-    // left 51 (for "6,000"), right 382: slots of 82.75.
-    assert.deepEqual(near(paint(data, capacityView, 0).positions), [92.375, 175.125, 257.875, 340.625]);
-  });
+  // The plot runs from 50 to 382; bars leave room for "6,000" and start at 51.
+  /** @type {Array<[string, number[], ChartView, number[]]>} */
+  const cases = [
+    ['places line entries of 2024-05-01, -02 and -05 by their dates, first and last at the plot edges',
+      [0, day, 4 * day], healthView, [50, 133, 382]],
+    ['places line entries of one day at 09:00, 09:30 and 11:00 by their times',
+      [9 * 3_600_000, 9.5 * 3_600_000, 11 * 3_600_000], healthView, [50, 133, 382]],
+    ['puts a single line entry in the middle of the plot', [day], healthView, [216]],
+    ['centres bar entries in equal slots, whatever their dates', [0, day, 5 * day, 6 * day], capacityView,
+      [92.375, 175.125, 257.875, 340.625]],
+  ];
+  for (const [name, offsets, view, expected] of cases) {
+    test(name, () => {
+      const data = offsets.map((offset) => entry(offset, { [view.keys[0]]: view.bars ? 4000 : 90 }));
+      assert.deepEqual(near(paint(data, view, 0).positions), expected);
+    });
+  }
 });
 
 describe('paintChart date labels', () => {
@@ -282,16 +292,18 @@ describe('paintChart bars', () => {
   test('stand three series side by side in each slot, the selected entry opaque', () => {
     const data = [entry(0, { raw: 4000, nominal: 4500, qmax: 4200 }), entry(day, { raw: 3000, nominal: null, qmax: 4400 })];
     const { calls, positions, canvas } = paint(data, capacityView, 1);
-    // left 51, right 382: slots of 165.5, bars 30 wide; y of v is 167 − v / 6000 × 143.
+    // Plot from 51 to 382: slots of 165.5, bars 30 wide (26.4 drawn), their
+    // left sides 45 and 15 before and 15 after the slot's centre. The axis
+    // runs from 0 at y 167 to 6,000 at y 24: 4,000 stands 95.33 high.
     assert.deepEqual(near(positions), [133.75, 299.25]);
     const rects = only(calls, 'rect').map((call) => [call.x, call.y, call.width, call.height, call.state.fillStyle, call.state.globalAlpha]);
-    assert.deepEqual(near(rects), near([
-      [88.75, 167 - 4000 / 6000 * 143, 26.4, 4000 / 6000 * 143, light['--series-1'], 0.7],
-      [118.75, 167 - 4500 / 6000 * 143, 26.4, 4500 / 6000 * 143, light['--series-2'], 0.7],
-      [148.75, 167 - 4200 / 6000 * 143, 26.4, 4200 / 6000 * 143, light['--series-3'], 0.7],
-      [254.25, 167 - 3000 / 6000 * 143, 26.4, 3000 / 6000 * 143, light['--series-1'], 1],
-      [314.25, 167 - 4400 / 6000 * 143, 26.4, 4400 / 6000 * 143, light['--series-3'], 1],
-    ]));
+    assert.deepEqual(near(rects), [
+      [88.75, 71.666667, 26.4, 95.333333, light['--series-1'], 0.7],
+      [118.75, 59.75, 26.4, 107.25, light['--series-2'], 0.7],
+      [148.75, 66.9, 26.4, 100.1, light['--series-3'], 0.7],
+      [254.25, 95.5, 26.4, 71.5, light['--series-1'], 1],
+      [314.25, 62.133333, 26.4, 104.866667, light['--series-3'], 1],
+    ]);
     assert.equal(canvas.context.globalAlpha, 1);
   });
 
@@ -299,13 +311,15 @@ describe('paintChart bars', () => {
     const data = Array.from({ length: 40 }, (_, index) => entry(index * day, { raw: index === 0 ? -200 : 4000 }));
     const { calls } = paint(data, capacityView, -1);
     const rects = only(calls, 'rect');
-    // "-2,000" puts the plot from 58 to 382: slots of 8.1, bars 8.1 × 0.8 / 3.
-    const bar = 8.1 * 0.8 / 3;
+    // The axis runs from -2,000 to 6,000, so "-2,000" puts the plot from 58 to
+    // 382: slots of 8.1, bars 8.1 × 0.8 / 3 = 2.16 wide (1.9008 drawn). Zero
+    // lies at y 131.25; -200 hangs 3.575 below it, 4,000 stands 71.5 above it.
     assert.equal(rects.length, 40);
     assert.ok(rects.every((call) => call.state.globalAlpha === 0.7));
-    assert.deepEqual(near([rects[0].x, rects[0].width]), near([58 + 8.1 / 2 - 1.5 * bar, bar * 0.88]));
-    const zero = rects[1].y + rects[1].height;
-    assert.deepEqual(near([rects[0].y, rects[0].height > 0]), near([zero, true]));
+    assert.deepEqual(near(rects.slice(0, 2).map((call) => [call.x, call.y, call.width, call.height])), [
+      [58.81, 131.25, 1.9008, 3.575],
+      [66.91, 59.75, 1.9008, 71.5],
+    ]);
   });
 
   test('draw the design line dashed from the last entry that has a design, then restore the settings', () => {
@@ -315,17 +329,39 @@ describe('paintChart bars', () => {
       entry(2 * day, { raw: 4200 }),
     ];
     const { calls } = paint(data, capacityView, 2);
-    const y = 167 - 4790 / 6000 * 143;
+    // 4,790 of 6,000 lies 114.16 above the floor at 167.
+    const y = 52.838333;
     const line = only(calls, 'stroke').filter((call) => call.state.lineDash.length > 0);
     assert.deepEqual(near(line.map((call) => [call.path, call.state.lineDash, call.state.lineWidth, call.state.globalAlpha, call.state.strokeStyle])),
-      near([[[{ points: [[51, y], [382, y]] }], [5, 4], 1, 0.85, light['--secondary']]]));
+      [[[{ points: [[51, y], [382, y]] }], [5, 4], 1, 0.85, light['--secondary']]]);
     const text = texts(calls, 'right').filter((call) => call.text.startsWith('Design'));
     assert.deepEqual(near(text.map((call) => [call.text, call.x, call.y, call.state.textBaseline, call.state.globalAlpha, call.state.fillStyle])),
-      near([['Design: 4,790 mAh', 382, y - 4, 'bottom', 0.85, light['--secondary']]]));
+      [['Design: 4,790 mAh', 382, 48.838333, 'bottom', 0.85, light['--secondary']]]);
     const after = paint(data, capacityView, 2).canvas.context;
     assert.deepEqual([after.globalAlpha, after.getLineDash(), after.textAlign, after.textBaseline],
       [1, [], 'center', 'middle']);
   });
+
+  /** @type {Array<[string, TrendEntry[], string[]]>} */
+  const designs = [
+    ['take the design of a single entry', [entry(0, { raw: 4000 }, { design: [4790] })], ['Design: 4,790 mAh']],
+    ['take the design of the first entry when no later one has one',
+      [entry(0, { raw: 4000 }, { design: [4790] }), entry(day, { raw: 4100 }), entry(2 * day, { raw: 4200 })], ['Design: 4,790 mAh']],
+    // The axis labels need no fraction digits here, so the design gets none either.
+    ['take the design of the last entry over earlier ones, written like the axis',
+      [entry(0, { raw: 4000 }, { design: [3000] }), entry(day, { raw: 4100 }, { design: [3100.5] })], ['Design: 3,101 mAh']],
+    ['look past a later entry whose summary has no extras',
+      [entry(0, { raw: 4000 }, { design: [4790] }), { ...entry(day, { raw: 4100 }), summary: /** @type {Snapshot} */ ({}) }],
+      ['Design: 4,790 mAh']],
+    ['draw no design line without a design capacity', [entry(0, { raw: 4000 }), entry(day, { raw: 4100 })], []],
+  ];
+  for (const [name, data, expected] of designs) {
+    test(name, () => {
+      const { calls } = paint(data, capacityView, 0);
+      assert.deepEqual(texts(calls, 'right').filter((call) => !/^[-\d]/.test(call.text)).map((call) => call.text), expected);
+      assert.equal(only(calls, 'stroke').filter((call) => call.state.lineDash.length > 0).length, expected.length);
+    });
+  }
 
   test('with a design but no capacity point still paint axis, dates and design line', () => {
     const data = [entry(0, {}, { design: [4000] }), entry(day, { raw: null }, { design: [4000] })];
@@ -371,12 +407,25 @@ describe('paintChart lines', () => {
     const { calls, positions } = paint(data, healthView, 1);
     const strokes = only(calls, 'stroke');
     const guide = strokes.findIndex((call) => call.state.lineDash.length > 0);
+    // The selected entry sits in the middle, at 216; the guide runs from the ceiling to the floor.
     assert.deepEqual(near([strokes[guide].path, strokes[guide].state.lineDash, strokes[guide].state.lineWidth, strokes[guide].state.strokeStyle]),
-      near([[{ points: [[positions[1], 24], [positions[1], 167]] }], [3, 4], 1, light['--secondary']]));
+      [[{ points: [[216, 24], [216, 167]] }], [3, 4], 1, light['--secondary']]);
     assert.ok(guide < strokes.findIndex((call) => call.state.strokeStyle === light['--series-1']));
     const ring = strokes.filter((call) => call.state.strokeStyle === light['--surface']);
     assert.deepEqual(ring.map((call) => [arcs(call.path).map(([x, , radius]) => [positions.indexOf(x), radius]), call.state.lineWidth]),
       [[[[1, 4.5]], 2]]);
+  });
+
+  test('draw each dot as a whole circle, the pen first moved to where its circle starts', () => {
+    // 88 to 96 in steps of 2: the points sit at y 131.25, 95.5 and 59.75, at x 50, 216 and 382.
+    const { calls } = paint(daily('health', [90, 92, 94]), healthView, 1);
+    const turn = 6.283185;
+    assert.deepEqual(only(calls, 'fill').map((call) => near(call.path)), [
+      [{ points: [[53, 131.25]] }, { arc: [50, 131.25, 3, 0, turn] }, { points: [[385, 59.75]] }, { arc: [382, 59.75, 3, 0, turn] }],
+      [{ arc: [216, 95.5, 4.5, 0, turn] }],
+    ]);
+    const ring = only(calls, 'stroke').filter((call) => call.state.strokeStyle === light['--surface']);
+    assert.deepEqual(ring.map((call) => [near(call.path), call.state.lineWidth]), [[[{ arc: [216, 95.5, 4.5, 0, turn] }], 2]]);
   });
 
   /** @type {Array<[string, number]>} */
@@ -398,13 +447,76 @@ describe('paintChart lines', () => {
 
   test('paint several series in key order, each in its own colour', () => {
     const view = { title: 'Both', unit: 'mAh', keys: /** @type {const} */ (['raw', 'nominal']) };
-    const { calls } = paint(daily('raw', [1, 2]).map((item, index) => entry(item.time, { raw: index + 1, nominal: index + 3 })), view, 0);
+    const { calls } = paint([0, day].map((offset, index) => entry(offset, { raw: index + 1, nominal: index + 3 })), view, 0);
     const order = only(calls, 'stroke').map((call) => call.state.strokeStyle).filter((colour) => colour.startsWith('#') && colour !== light['--line']);
     assert.deepEqual(order, [light['--secondary'], light['--series-1'], light['--surface'], light['--series-2'], light['--surface']]);
   });
 });
 
+describe('joinsPrevious', () => {
+  const data = [
+    entry(0, { health: [90, 'a'] }), entry(day, { health: [91, 'a'] }), entry(2 * day, { health: [92, 'b'] }),
+    entry(3 * day, { health: null }), entry(4 * day, { health: null }), entry(5 * day, { health: [93, 'b'] }),
+    entry(6 * day, { health: [NaN, 'b'] }),
+  ];
+  /** @type {Array<[string, number, boolean]>} */
+  const cases = [
+    ['the first entry', 0, false],
+    ['a point after a point measured alike', 1, true],
+    ['a point after one measured differently', 2, false],
+    ['a missing point after a point', 3, false],
+    ['a missing point after a missing point', 4, false],
+    ['a point after a missing point', 5, false],
+    ['a value that is not a number after a point measured alike', 6, false],
+  ];
+  for (const [name, index, joins] of cases) {
+    test(`is ${joins} for ${name}`, () => assert.equal(joinsPrevious(data, index, 'health'), joins));
+  }
+});
+
+describe('lineIsBroken', () => {
+  /** @type {Array<[string, TrendEntry[], boolean]>} */
+  const cases = [
+    ['no entries', [], false],
+    ['a single point', [entry(0, { health: 90 })], false],
+    ['points measured alike on every date', [entry(0, { health: 90 }), entry(day, { health: 91 }), entry(2 * day, { health: 92 })], false],
+    ['dates without a point only before the first point and after the last',
+      [entry(0, { health: null }), entry(day, { health: 90 }), entry(2 * day, { health: 91 }), entry(3 * day, {})], false],
+    ['a date without a point between two points', [entry(0, { health: 90 }), entry(day, { health: null }), entry(2 * day, { health: 91 })], true],
+    ['a change of context between neighbours', [entry(0, { health: [90, 'a'] }), entry(day, { health: [91, 'b'] })], true],
+    ['a change of context after a run measured alike',
+      [entry(0, { health: [90, 'a'] }), entry(day, { health: [91, 'a'] }), entry(2 * day, { health: [92, 'b'] })], true],
+    ['a value that is not a number between two points',
+      [entry(0, { health: 90 }), entry(day, { health: NaN }), entry(2 * day, { health: 91 })], true],
+    ['a gap in another metric only', [entry(0, { health: 90, cycles: 1 }), entry(day, { health: 91 }), entry(2 * day, { health: 92, cycles: 3 })], false],
+  ];
+  for (const [name, data, broken] of cases) {
+    test(`is ${broken} for ${name}, as the painted line shows`, () => {
+      assert.equal(lineIsBroken(data, 'health'), broken);
+      const line = only(paint(data, healthView, -1).calls, 'stroke').filter((call) => call.state.strokeStyle === light['--series-1']);
+      assert.equal(line.flatMap((call) => call.path).length > 1, broken);
+    });
+  }
+});
+
+/**
+ * Every number in a value, however deep.
+ * @param {unknown} value
+ * @returns {number[]}
+ */
+function numbersIn(value) {
+  if (typeof value === 'number') return [value];
+  if (value && typeof value === 'object') return Object.values(value).flatMap(numbersIn);
+  return [];
+}
+
 describe('paintChart canvas', () => {
+  test('returns nothing when the canvas gives no 2D context', () => {
+    const canvas = fakeCanvas();
+    canvas.getContext = () => null;
+    assert.deepEqual(paintChart(asCanvas(canvas), daily('health', [90, 92]), healthView, 0), []);
+  });
+
   test('leaves a canvas without size exactly as it was', () => {
     for (const size of [{ width: 0 }, { height: 0 }]) {
       const canvas = fakeCanvas();
@@ -433,14 +545,16 @@ describe('paintChart canvas', () => {
     }
   });
 
-  /** @type {Array<[number | undefined, number]>} */
-  const ratios = [[2, 2], [1.5, 1.5], [0, 1], [undefined, 1]];
-  for (const [ratio, used] of ratios) {
+  // A canvas laid out 300.25 by 150.5 CSS pixels.
+  /** @type {Array<[number | undefined, number, [number, number]]>} */
+  const ratios = [[2, 2, [601, 301]], [1.5, 1.5, [450, 226]], [0, 1, [300, 151]], [undefined, 1, [300, 151]], [NaN, 1, [300, 151]],
+    [Infinity, 1, [300, 151]]];
+  for (const [ratio, used, bitmap] of ratios) {
     test(`sizes the bitmap at a pixel ratio of ${ratio} and draws in CSS pixels`, () => {
       const data = daily('health', [90, 95, 93]);
       const base = paint(data, healthView, 1, { width: 300.25, height: 150.5 });
       const scaled = paint(data, healthView, 1, { width: 300.25, height: 150.5, ratio });
-      assert.deepEqual([scaled.canvas.width, scaled.canvas.height], [Math.round(300.25 * used), Math.round(150.5 * used)]);
+      assert.deepEqual([scaled.canvas.width, scaled.canvas.height], bitmap);
       assert.deepEqual(scaled.canvas.context.transform, [used, 0, 0, used, 0, 0]);
       assert.deepEqual(scaled.calls, base.calls);
       assert.deepEqual(scaled.positions, base.positions);
@@ -470,11 +584,12 @@ describe('paintChart canvas', () => {
     assert.equal(canvas.view.styleReads, 2);
   });
 
-  test('copes with cycle counts that are all negative', () => {
-    const { positions, calls } = paint(daily('cycles', [-480, -120, -300]), cyclesView, 1);
-    assert.equal(positions.length, 3);
-    const labels = tickLabels(calls);
-    assert.ok(labels.length >= 2 && labels.length <= 12, labels.join(' '));
-    assert.ok(only(calls, 'fill').flatMap((call) => arcs(call.path)).every(([, y]) => y >= 24 && y <= 167));
+  test('returns from health points of 1e308 and 1.7e308, drawing no grid it cannot place', () => {
+    // The axis top overflows to infinity there; a grid loop that trusted it would never end.
+    const { positions, calls } = paint(daily('health', [1e308, 1.7e308]), healthView, 1);
+    assert.equal(positions.length, 2);
+    assert.deepEqual(tickLabels(calls), []);
+    assert.equal(only(calls, 'stroke').filter((call) => call.state.strokeStyle === light['--line']).length, 0);
+    assert.ok(numbersIn(calls).every(Number.isFinite));
   });
 });
