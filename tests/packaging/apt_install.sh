@@ -33,7 +33,7 @@ exec 9>/run/lock/quorvane-apt-install-test.lock
 flock -w 300 9 || fail "another test run held the install test's lock for 5 minutes"
 
 if is_known; then
-  echo "SKIPPED: quorvane $(dpkg-query -W -f='${Version} (${db:Status-Abbrev})' quorvane) is already on this machine;" \
+  echo "SKIPPED: quorvane $(dpkg-query -W -f='${Version} (${db:Status-Status})' quorvane) is already on this machine;" \
        "this test would replace and then remove it. Remove it (apt-get remove --purge quorvane) to run this test."
   exit 77
 fi
