@@ -63,6 +63,8 @@ if ! xvfb-run -a dbus-run-session -- "$here/start_and_close.sh" /usr/bin/quorvan
 fi
 rm -f "$run_log"
 
+# Test runs of older clones on this machine do not take the lock above.
+is_installed || fail "quorvane was removed by someone else while this test ran; run it again"
 purge
 is_installed && fail "quorvane is still installed after apt-get remove --purge"
 if listed=$(dpkg -L quorvane 2>/dev/null) && [ -n "$listed" ]; then
