@@ -63,7 +63,8 @@ if ! xvfb-run -a dbus-run-session -- "$here/start_and_close.sh" /usr/bin/quorvan
 fi
 rm -f "$run_log"
 
-# Test runs of older clones on this machine do not take the lock above.
+# The lock keeps out only other runs of this test; anything else may still
+# have removed the package meanwhile.
 is_installed || fail "quorvane was removed by someone else while this test ran; run it again"
 purge
 is_installed && fail "quorvane is still installed after apt-get remove --purge"
