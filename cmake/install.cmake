@@ -27,6 +27,33 @@ endforeach()
 install(FILES "${PROJECT_SOURCE_DIR}/icons/icon.svg"
         DESTINATION "${hicolor_dir}/scalable/apps" RENAME "${QUORVANE_APP_ID}.svg")
 
+# The licence, written once in LICENSE, also goes out in the form Debian
+# expects beside every package's files: a machine-readable copyright file in
+# /usr/share/doc/quorvane. The metainfo names the same licence; the packaging
+# tests keep the two in step.
+set(QUORVANE_LICENSE "MIT")
+file(STRINGS "${PROJECT_SOURCE_DIR}/LICENSE" copyright_line REGEX "^Copyright " LIMIT_COUNT 1)
+string(REGEX REPLACE "^Copyright (\\(c\\) )?" "" license_holders "${copyright_line}")
+file(READ "${PROJECT_SOURCE_DIR}/LICENSE" license_text)
+# The text below the title and the copyright line, one space in, with "."
+# standing for an empty line, as the format wants.
+string(REGEX REPLACE "^.*\nCopyright [^\n]*\n\n" "" license_text "${license_text}")
+string(REGEX REPLACE "\n+$" "" license_text "${license_text}")
+string(REPLACE "\n\n" "\n.\n" license_text "${license_text}")
+string(REPLACE "\n" "\n " license_text "${license_text}")
+file(CONFIGURE OUTPUT "${PROJECT_BINARY_DIR}/debian/copyright" CONTENT
+"Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: Quorvane
+
+Files: *
+Copyright: @license_holders@
+License: @QUORVANE_LICENSE@
+
+License: @QUORVANE_LICENSE@
+ @license_text@
+" @ONLY)
+install(FILES "${PROJECT_BINARY_DIR}/debian/copyright" DESTINATION "${CMAKE_INSTALL_DOCDIR}")
+
 # Debian package. Runtime dependencies are read off the binary by
 # dpkg-shlibdeps, so they follow whatever GTK and WebKitGTK we link against.
 set(QUORVANE_PACKAGE_MAINTAINER "Quorvane developers" CACHE STRING

@@ -2,7 +2,8 @@
 # Installs the Debian package on this machine the way a user does, starts the
 # installed program on its own X display, closes its window and removes the
 # package again, checking that nothing of it is left. Needs root; exits 77
-# (skipped) otherwise.
+# (skipped) otherwise, and also when Quorvane is already installed here: that
+# copy is the machine owner's, and the test neither replaces nor removes it.
 # Usage: apt_install.sh DEB_DIR VERSION CLOSE_WINDOW_HELPER
 set -euo pipefail
 
@@ -19,17 +20,24 @@ here=$(dirname "$(realpath "$0")")
 export DEBIAN_FRONTEND=noninteractive
 fail() { echo "FAIL: $*" >&2; exit 1; }
 is_installed() { dpkg-query -W -f='${db:Status-Abbrev}' quorvane 2>/dev/null | grep -q '^.i'; }
+# Anything dpkg knows of the package, even files left after a removal.
+is_known() { dpkg-query -W -f='${db:Status-Abbrev}' quorvane 2>/dev/null | grep -q '^.[^n]'; }
 # Waits for the dpkg lock rather than failing when another apt run holds it.
 apt=(apt-get -y -qq -o DPkg::Lock::Timeout=300)
 purge() { "${apt[@]}" remove --purge quorvane >/dev/null; }
 
-# An earlier run that was interrupted may have left the package installed;
-# installing the same version again would then do nothing.
-if is_installed; then
-  echo "quorvane is already installed; removing it first"
-  purge
+# Test runs from other clones on this machine install and remove the same
+# package; one at a time, so none takes another's install for the owner's.
+mkdir -p /run/lock
+exec 9>/run/lock/quorvane-apt-install-test.lock
+flock -w 300 9 || fail "another test run held the install test's lock for 5 minutes"
+
+if is_known; then
+  echo "SKIPPED: quorvane $(dpkg-query -W -f='${Version} (${db:Status-Status})' quorvane) is already on this machine;" \
+       "this test would replace and then remove it. Remove it (apt-get remove --purge quorvane) to run this test."
+  exit 77
 fi
-trap 'if is_installed; then purge; fi' EXIT
+trap 'if is_known; then purge; fi' EXIT
 
 "${apt[@]}" install --no-install-recommends "$deb" >/dev/null
 is_installed || fail "quorvane is not installed after apt-get install"
@@ -55,6 +63,9 @@ if ! xvfb-run -a dbus-run-session -- "$here/start_and_close.sh" /usr/bin/quorvan
 fi
 rm -f "$run_log"
 
+# The lock keeps out only other runs of this test; anything else may still
+# have removed the package meanwhile.
+is_installed || fail "quorvane was removed by someone else while this test ran; run it again"
 purge
 is_installed && fail "quorvane is still installed after apt-get remove --purge"
 if listed=$(dpkg -L quorvane 2>/dev/null) && [ -n "$listed" ]; then

@@ -6,6 +6,7 @@
 set -euo pipefail
 
 version=$2
+here=$(dirname "$(realpath "$0")")
 deb=$1/quorvane_${version}_$(dpkg --print-architecture).deb
 app_id=org.quorvane.Quorvane
 
@@ -35,7 +36,8 @@ expected=$(printf '%s\n' \
   "./usr/share/icons/hicolor/128x128/apps/$app_id.png" \
   "./usr/share/icons/hicolor/256x256/apps/$app_id.png" \
   "./usr/share/icons/hicolor/scalable/apps/$app_id.svg" \
-  "./usr/share/metainfo/$app_id.metainfo.xml" | LC_ALL=C sort)
+  "./usr/share/metainfo/$app_id.metainfo.xml" \
+  ./usr/share/doc/quorvane/copyright | LC_ALL=C sort)
 listing=$(dpkg-deb --contents "$deb")
 files=$(awk '$1 !~ /^d/ { print $6 }' <<<"$listing" | LC_ALL=C sort)
 if [ "$files" != "$expected" ]; then
@@ -46,5 +48,14 @@ awk '$6 !~ /^\.\/usr\// { bad = 1; print "outside /usr: " $6 } END { exit bad }'
   fail "package has entries outside /usr"
 grep -q '^-rwxr-xr-x root/root .* \./usr/bin/quorvane$' <<<"$listing" ||
   fail "/usr/bin/quorvane is not an executable owned by root"
+
+# Debian's tools read the copyright file from the package itself.
+unpacked=$(mktemp -d "${TMPDIR:-/tmp}/quorvane-deb.XXXXXX")
+trap 'rm -rf "$unpacked"' EXIT
+dpkg-deb --extract "$deb" "$unpacked"
+grep -q '^-rw-r--r-- root/root .* \./usr/share/doc/quorvane/copyright$' <<<"$listing" ||
+  fail "/usr/share/doc/quorvane/copyright is not a plain file readable by all"
+bash "$here/copyright.sh" "$unpacked/usr/share/doc/quorvane/copyright" "$here/../../LICENSE" \
+  "$unpacked/usr/share/metainfo/$app_id.metainfo.xml"
 
 echo "$deb lists $(wc -l <<<"$files") files under /usr"

@@ -9,6 +9,7 @@ set -euo pipefail
 build_dir=$1
 version=$2
 app_id=org.quorvane.Quorvane
+here=$(dirname "$(realpath "$0")")
 
 root=$(mktemp -d "${TMPDIR:-/tmp}/quorvane-install.XXXXXX")
 trap 'rm -rf "$root"' EXIT
@@ -26,7 +27,8 @@ expected=$(printf '%s\n' \
   "share/icons/hicolor/128x128/apps/$app_id.png" \
   "share/icons/hicolor/256x256/apps/$app_id.png" \
   "share/icons/hicolor/scalable/apps/$app_id.svg" \
-  "share/metainfo/$app_id.metainfo.xml" | LC_ALL=C sort)
+  "share/metainfo/$app_id.metainfo.xml" \
+  share/doc/quorvane/copyright | LC_ALL=C sort)
 actual=$(cd "$prefix" && find . -type f -printf '%P\n' | LC_ALL=C sort)
 if [ "$actual" != "$expected" ]; then
   diff <(echo "$expected") <(echo "$actual") >&2 || true
@@ -68,5 +70,7 @@ grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainf
 grep -q "<release version=\"$version\" date=\"[0-9-]*\"" "$metainfo" ||
   fail "metainfo has no dated release $version"
 grep -q '<binary>quorvane</binary>' "$metainfo" || fail "metainfo does not provide the quorvane binary"
+
+bash "$here/copyright.sh" "$prefix/share/doc/quorvane/copyright" "$here/../../LICENSE" "$metainfo"
 
 echo "install tree under $root/usr is complete and valid"
