@@ -106,7 +106,13 @@ export async function startApp({ host, theme = 'Adwaita', unprivileged: withoutR
   await until(() => spawnSync('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK']).stdout.toString().includes('window id'),
     'the window manager');
 
-  const child = spawn(host, [], { stdio: ['pipe', 'pipe', 'inherit'], ...(withoutRights ? unprivileged(scratch) : {}) });
+  const rights = withoutRights ? unprivileged(scratch) : {};
+  // The build folder may lie where an unprivileged user cannot go (a clone
+  // under /root, mode 0700): that user starts a copy kept in the scratch
+  // folder. The host carries its page inside, so the copy is complete.
+  const program = rights.uid === undefined ? host : path.join(scratch, path.basename(host));
+  if (program !== host) copyFileSync(host, program);
+  const child = spawn(program, [], { stdio: ['pipe', 'pipe', 'inherit'], ...rights });
   /** @type {Map<number, { resolve: (value: any) => void, reject: (error: Error) => void }>} */
   const waiting = new Map();
   let ready = false;
