@@ -44,16 +44,8 @@ using quorvane::testing::home_tree;
 using quorvane::testing::HomeTree;
 using quorvane::testing::LoopbackServer;
 using quorvane::testing::recent_entries;
+using quorvane::testing::run_until;
 
-// Lets the main loop run until `done` holds; says whether it did in time.
-bool run_until(const std::function<bool()>& done, double seconds) {
-  const gint64 deadline = g_get_monotonic_time() + static_cast<gint64>(seconds * G_USEC_PER_SEC);
-  while (!done()) {
-    if (g_get_monotonic_time() > deadline) return false;
-    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(2000);
-  }
-  return true;
-}
 
 // Runs `body` (an async function body) in the page and returns its value, or
 // {"script error": text}.

@@ -31,15 +31,7 @@ namespace {
 
 using nlohmann::json;
 
-// Lets the main loop run until `done` holds; says whether it did in time.
-bool run_until(const std::function<bool()>& done, double seconds = 5) {
-  const gint64 deadline = g_get_monotonic_time() + static_cast<gint64>(seconds * G_USEC_PER_SEC);
-  while (!done()) {
-    if (g_get_monotonic_time() > deadline) return false;
-    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(2000);
-  }
-  return true;
-}
+using quorvane::testing::run_until;
 
 void settle(double seconds) {
   const gint64 until = g_get_monotonic_time() + static_cast<gint64>(seconds * G_USEC_PER_SEC);
@@ -360,9 +352,8 @@ constexpr const char* add_text_area =
     " document.body.append(area); area.focus(); return document.activeElement === area; })()";
 
 void check_editing(Checks& checks, WebKitWebView* web_view, const std::vector<std::string>& commands) {
-  // The entry module's own first command may still be on its way on a busy
-  // machine; it is not one a menu entry sent.
-  run_until([&] { return !commands.empty(); }, 20);
+  // The entry module's own first command has arrived before any check runs;
+  // it is not one a menu entry sent.
   const std::size_t commands_before = commands.size();
   GdkClipboard* clipboard = gtk_widget_get_clipboard(GTK_WIDGET(web_view));
   const auto clipboard_becomes = [&](const std::string& expected) {
@@ -454,7 +445,7 @@ int main(int argc, char** argv) {
       auto& run = *static_cast<Run*>(data);
       // The entry module's first command belongs to the page, not to the menu:
       // wait for it, however long a busy machine takes.
-      run_until([&run] { return !run.commands->empty(); });
+      run_until([&run] { return !run.commands->empty(); }, 20);
       if (run.scenario == "menu-bar") check_menu_bar(run.checks, run.window);
       if (run.scenario == "about") check_about(run.checks, run.window, run.web_view);
       if (run.scenario == "editing") check_editing(run.checks, run.web_view, *run.commands);

@@ -1,7 +1,8 @@
 #pragma once
 
 // Runs a script in the real web view from a test or benchmark host and hands
-// back what it returned, read as JSON.
+// back what it returned, read as JSON; and lets the main loop run until a
+// test's condition holds.
 
 #include <webkit/webkit.h>
 
@@ -41,6 +42,16 @@ inline void call_page_script(WebKitWebView* web_view, const std::string& body, P
         (*finish)(parsed, "");
       },
       new PageScriptDone(std::move(done)));
+}
+
+// Lets the main loop run until `done` holds; says whether it did in time.
+inline bool run_until(const std::function<bool()>& done, double seconds = 5) {
+  const gint64 deadline = g_get_monotonic_time() + static_cast<gint64>(seconds * G_USEC_PER_SEC);
+  while (!done()) {
+    if (g_get_monotonic_time() > deadline) return false;
+    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(2000);
+  }
+  return true;
 }
 
 }  // namespace quorvane::testing
