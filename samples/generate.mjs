@@ -1,9 +1,11 @@
 // Writes the sample exported-log folders that a new user can open to see what
-// Quorvane shows: three weeks of an iPhone and one week of a Mac. Everything
-// comes from a seeded random source, so running it again gives the same bytes.
+// Quorvane shows: three weeks of an iPhone, one week of a Mac, and the last
+// week of the same iPhone as a copy over USB leaves it, among the phone's
+// other diagnostic reports. Everything comes from a seeded random source, so
+// running it again gives the same bytes.
 //
-//   node samples/generate.mjs            rewrites samples/iphone and samples/mac
-//   node samples/generate.mjs <folder>   writes the two folders into <folder>
+//   node samples/generate.mjs            rewrites samples/iphone, samples/mac and samples/iphone-usb
+//   node samples/generate.mjs <folder>   writes the three folders into <folder>
 
 import { mkdirSync, rmSync, writeFileSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
@@ -13,7 +15,7 @@ import { hexText, logText, macEventNames, phoneEventNames, seededRandom } from '
 
 /**
  * @typedef {object} SampleFile
- * @property {string} name the file name inside its folder
+ * @property {string} name the file's path inside its folder ("Retired/x.ips" lies in a sub-folder)
  * @property {string} text the whole log text
  */
 
@@ -237,8 +239,63 @@ export function macLogs() {
   return files;
 }
 
+/**
+ * A crash report of another app, shaped like the phone's own: a one-line JSON
+ * header, then the report itself as indented JSON over many lines. It names
+ * no battery record, so the dashboard counts it as a log without readings.
+ * @param {Random} random
+ * @param {{ app: string, bundleId: string, bugType: string, stamp: string, timestamp: string }} report
+ * @returns {SampleFile}
+ */
+function crashReport(random, { app, bundleId, bugType, stamp, timestamp }) {
+  const header = {
+    app_name: app, timestamp, app_version: '', slice_uuid: incidentId(random).toLowerCase(), build_version: '',
+    bundleID: bundleId, bug_type: bugType, os_version: 'iPhone OS 18.1 (22B83)', incident_id: incidentId(random), name: app,
+  };
+  const body = {
+    uptime: between(random, 20000, 900000),
+    procName: app,
+    bundleInfo: { CFBundleIdentifier: bundleId },
+    captureTime: timestamp.replace(/\.00 /, '.0000 '),
+    incident: header.incident_id,
+    exception: { type: 'EXC_CRASH', signal: 'SIGABRT' },
+    threads: [{ triggered: true, queue: 'com.apple.main-thread', frames: [{ imageOffset: between(random, 4096, 65535), imageIndex: 0 }] }],
+  };
+  return { name: `${app}-${stamp}.ips`, text: `${JSON.stringify(header)}\n${JSON.stringify(body, null, 2)}\n` };
+}
+
+/**
+ * The last week of the iPhone sample as a copy over USB leaves it: the
+ * phone's newest analytics files, the two newest still without their
+ * ".synced" ending, beside other apps' crash reports, a settings file and a
+ * text note, with older reports in sub-folders. The analytics files are the
+ * iPhone sample's own, byte for byte.
+ * @returns {SampleFile[]}
+ */
+export function iphoneUsbCopy() {
+  const random = seededRandom(20261211);
+  const phone = iphoneLogs();
+  const week = phone.slice(-7).map((file, day) => (day < 5 ? file : { ...file, name: file.name.replace(/\.synced$/, '') }));
+  const retired = phone[phone.length - 8];
+  return [
+    ...week,
+    crashReport(random, { app: 'MobileSafari', bundleId: 'com.apple.mobilesafari', bugType: '309', stamp: '2026-12-07-183512', timestamp: '2026-12-07 18:35:12.00 -0800' }),
+    crashReport(random, { app: 'Maps', bundleId: 'com.apple.Maps', bugType: '309', stamp: '2026-12-09-031522', timestamp: '2026-12-09 03:15:22.00 -0800' }),
+    crashReport(random, { app: 'Weather', bundleId: 'com.apple.weather', bugType: '309', stamp: '2026-12-10-204417', timestamp: '2026-12-10 20:44:17.00 -0800' }),
+    {
+      name: 'DeviceSettings-2026-12-11.plist',
+      text: '<?xml version="1.0" encoding="UTF-8"?>\n<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">\n'
+        + '<plist version="1.0">\n<dict>\n\t<key>AutoSubmit</key>\n\t<true/>\n\t<key>ThirdPartyDataSubmit</key>\n\t<false/>\n</dict>\n</plist>\n',
+    },
+    { name: 'ResetCounter-2026-12-08-221003.txt', text: 'Boot failure count: 0\nBoot attempts: 1\n' },
+    { ...retired, name: `Retired/${retired.name}` },
+    { ...crashReport(random, { app: 'MobileSafari', bundleId: 'com.apple.mobilesafari', bugType: '309', stamp: '2026-12-02-114017', timestamp: '2026-12-02 11:40:17.00 -0800' }), name: 'Retired/MobileSafari-2026-12-02-114017.ips' },
+    { name: 'Assistant/SearchFeedback-2026-12-09-160233.txt', text: 'search feedback: 0 sessions\n' },
+  ];
+}
+
 /** The sample folders and what fills them. */
-export const sampleFolders = { iphone: iphoneLogs, mac: macLogs };
+export const sampleFolders = { iphone: iphoneLogs, mac: macLogs, 'iphone-usb': iphoneUsbCopy };
 
 /**
  * Rewrites the sample folders under `root`, removing files left from earlier runs.
@@ -249,7 +306,10 @@ export function writeSamples(root) {
     const target = join(root, folder);
     rmSync(target, { recursive: true, force: true });
     mkdirSync(target, { recursive: true });
-    for (const file of build()) writeFileSync(join(target, file.name), file.text);
+    for (const file of build()) {
+      mkdirSync(dirname(join(target, file.name)), { recursive: true });
+      writeFileSync(join(target, file.name), file.text);
+    }
   }
 }
 

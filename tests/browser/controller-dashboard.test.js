@@ -10,7 +10,9 @@ import {
   chooseFolder, dayLog, loadMac, readDashboard, tempFolders,
   useController,
 } from './fixtures/controller-page.js';
-import { ALL_TOOLTIPS, AVERAGES, BY_DATE, SAMPLE_DASHBOARDS, WEEK, date } from './fixtures/dashboard-expectations.js';
+import {
+  ALL_TOOLTIPS, AVERAGES, BY_DATE, SAMPLE_DASHBOARDS, WEEK, assertUsbCopyDashboard, date, usbCopyAnalyticsFiles,
+} from './fixtures/dashboard-expectations.js';
 
 const harness = useHarness();
 const folders = tempFolders();
@@ -220,4 +222,20 @@ test('the sample folders a new user is pointed at give a full dashboard', async 
       SAMPLE_DASHBOARDS[sample](await readDashboard(session.page));
     });
   }
+});
+
+test('a copy over USB, among other reports and sub-folders, shows the dashboard of its analytics files alone', async () => {
+  await session.restart();
+  const { page } = session;
+  await chooseFolder(page, SAMPLES.iphoneUsb);
+  const copy = await readDashboard(page);
+  // Chromium hands over every file, sub-folders included; the page reads only
+  // the seven analytics files and the three crash reports directly inside.
+  const handed = await page.evaluate(() => window.__test.choices[0]);
+  assert.ok(handed.includes('iphone-usb/Retired/Analytics-2026-12-04-100950.ips.ca.synced'), handed.join(', '));
+  assert.equal(handed.length, 15);
+  assert.equal(await page.evaluate(() => window.__test.reads), 10);
+  await session.restart();
+  await chooseFolder(page, await folders.make(usbCopyAnalyticsFiles(), 'iphone'));
+  assertUsbCopyDashboard(copy, await readDashboard(page));
 });

@@ -74,6 +74,17 @@ describe('isFolderLogFile', () => {
     ['x.ips.ca', 'logs/x.ips.ca', false],
     ['xlog', 'logs/xlog', false],
     ['notes.txt', 'logs/notes.txt', false],
+    // What a copy over USB leaves: the newest analytics files may lack their
+    // ".synced" ending and still count by their "Analytics-" start; other
+    // apps' crash reports are read (and found without readings); settings
+    // and text files are not.
+    ['Analytics-2026-12-11-101319.ips.ca', 'iphone/Analytics-2026-12-11-101319.ips.ca', true],
+    ['Analytics-2026-12-11-101319.ips.ca.synced', 'iphone/Analytics-2026-12-11-101319.ips.ca.synced', true],
+    ['MobileSafari-2026-12-07-183512.ips', 'iphone/MobileSafari-2026-12-07-183512.ips', true],
+    ['DeviceSettings-2026-12-11.plist', 'iphone/DeviceSettings-2026-12-11.plist', false],
+    ['ResetCounter-2026-12-08-221003.txt', 'iphone/ResetCounter-2026-12-08-221003.txt', false],
+    ['Analytics-2026-12-04-100950.ips.ca', 'iphone/Retired/Analytics-2026-12-04-100950.ips.ca', false],
+    ['Analytics-2026-12-04-100950.ips.ca.synced', 'iphone/Retired/Analytics-2026-12-04-100950.ips.ca.synced', false],
     // Files in a subfolder stay out, whatever their names.
     ['Analytics-1.ips', 'logs/old/Analytics-1.ips', false],
     ['Analytics-1.ips', 'logs/a/b/Analytics-1.ips', false],
@@ -82,6 +93,8 @@ describe('isFolderLogFile', () => {
     // WebKitGTK hands over only the folder's own files, with an empty path.
     ['Analytics-2024-05-01.ips.ca.synced', '', true],
     ['x.log', '', true],
+    ['Analytics-2026-12-11-101319.ips.ca', '', true],
+    ['DeviceSettings-2026-12-11.plist', '', false],
     ['notes.txt', '', false],
   ];
   for (const [name, path, kept] of cases) {

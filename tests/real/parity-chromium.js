@@ -6,7 +6,7 @@ import { SAMPLES, chartPositions, chooseFolder, openController, readDashboard } 
 import { folderTexts } from './parity.js';
 
 /**
- * @param {Array<{ sample?: 'iphone' | 'mac', run: (engine: import('./parity.js').Engine) => Promise<any[]> }>} cases
+ * @param {Array<{ sample?: 'iphone' | 'mac' | 'iphoneUsb', run: (engine: import('./parity.js').Engine) => Promise<any[]> }>} cases
  * @param {string} week the folder of the cases without a sample
  */
 export async function runInChromium(cases, week) {

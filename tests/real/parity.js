@@ -31,7 +31,7 @@ export const folderTexts = (folder) => readdirSync(folder)
 /**
  * @typedef {object} ParityCase
  * @property {string} name
- * @property {'iphone' | 'mac'} [sample]  a committed sample folder; none for the week of the dashboard suite
+ * @property {'iphone' | 'mac' | 'iphoneUsb'} [sample]  a committed sample folder; none for the week of the dashboard suite
  * @property {Array<['pick', 'line-chart' | 'capacity-chart', number, number] | ['metric', number]>} actions
  */
 
@@ -45,6 +45,13 @@ const CASES = [
   {
     name: 'the Mac sample: the first and the last date',
     sample: 'mac',
+    actions: [['pick', 'line-chart', 0, 0], ['pick', 'capacity-chart', 6, 0]],
+  },
+  {
+    // WebKitGTK hands over only the folder's own files, Chromium every file
+    // with its path; the page must read the same ones in both.
+    name: 'a copy over USB among other reports and sub-folders: the first and the last date',
+    sample: 'iphoneUsb',
     actions: [['pick', 'line-chart', 0, 0], ['pick', 'capacity-chart', 6, 0]],
   },
   {
