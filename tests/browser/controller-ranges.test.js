@@ -153,3 +153,44 @@ test('the trend chart, its status and its gap alert describe the dates a range p
   assert.deepEqual([dashboard.plot, dashboard.gapAlert, dashboard.chartStatus], [true, true, null]);
   await expectPainted(page, Object.values(files), null);
 });
+
+test('the range buttons look like the metric buttons in both schemes and fit a window of 360 px', async (t) => {
+  await session.restart();
+  const { page } = session;
+  await chooseFolder(page, await folders.make(dailyLogs(100)));
+  await page.click('#chart-ranges > button:text-is("Last 30 days")');
+  const properties = ['font-size', 'padding-top', 'padding-left', 'background-color', 'color', 'border-top-color', 'border-top-left-radius'];
+  /** @param {string} selector */
+  const look = (selector) => page.$eval(selector, (element, names) => {
+    const style = getComputedStyle(element);
+    return Object.fromEntries(names.map((name) => [name, style.getPropertyValue(name)]));
+  }, properties);
+  for (const scheme of /** @type {const} */ (['light', 'dark'])) {
+    await t.test(scheme, async () => {
+      await page.emulateMedia({ colorScheme: scheme });
+      assert.deepEqual(await look('#chart-ranges > button[aria-pressed="true"]'), await look('#metrics > button[aria-pressed="true"]'));
+      assert.deepEqual(await look('#chart-ranges > button[aria-pressed="false"]'), await look('#metrics > button[aria-pressed="false"]'));
+      // The note reads like the page's other muted texts.
+      assert.deepEqual(await look('#chart-range-note'), await look('#log-date'));
+    });
+  }
+  await t.test('360 px wide', async () => {
+    await page.setViewportSize({ width: 360, height: 680 });
+    const fit = await page.evaluate(() => {
+      const row = /** @type {HTMLElement} */ (document.getElementById('chart-range'));
+      const trend = /** @type {HTMLElement} */ (document.querySelector('section.trend'));
+      const inner = row.getBoundingClientRect();
+      return {
+        overflow: document.documentElement.scrollWidth - innerWidth,
+        // Every button and the note lie within the row, which is as wide as the chart cards.
+        within: Array.from(row.querySelectorAll('button:not([hidden]), p')).every((element) => {
+          const box = element.getBoundingClientRect();
+          return box.left >= inner.left - 0.5 && box.right <= inner.right + 0.5;
+        }),
+        sameWidth: Math.abs(inner.width - trend.getBoundingClientRect().width) < 0.5,
+        aboveCharts: inner.bottom <= trend.getBoundingClientRect().top,
+      };
+    });
+    assert.deepEqual(fit, { overflow: 0, within: true, sameWidth: true, aboveCharts: true });
+  });
+});
