@@ -195,7 +195,7 @@ export function lineIsBroken(data, key) {
 
 /**
  * A span of the history that the charts can be limited to: every log date,
- * or the dates less than `days` days before the latest one.
+ * or those of the latest calendar day and the `days` − 1 days before it.
  * @typedef {object} ChartRange
  * @property {string} title The button's text.
  * @property {number | null} days null for every log date.
@@ -219,17 +219,29 @@ const dayLength = 86_400_000;
 const readableDates = 30;
 
 /**
- * The index of the first entry that `days` paints: the first whose log date
- * lies less than `days` days before the latest. 0 for every log date.
+ * The calendar day of a log date, as days since 1970-01-01. The day is the
+ * one the log's own text names ("YYYY-MM-DD …"), the day the user reads.
+ * @param {string} date
+ * @returns {number}
+ */
+function calendarDay(date) {
+  return Date.UTC(Number(date.slice(0, 4)), Number(date.slice(5, 7)) - 1, Number(date.slice(8, 10))) / dayLength;
+}
+
+/**
+ * The index of the first entry that `days` paints: the first whose calendar
+ * day lies less than `days` days before the latest's, so that "30 days" are
+ * the latest day and the 29 before it, whatever the hour of each log. 0 for
+ * every log date.
  * @param {ReadonlyArray<TrendEntry>} data ascending in time
  * @param {number | null} days
  * @returns {number}
  */
 export function rangeStart(data, days) {
   if (days === null || data.length === 0) return 0;
-  const after = data[data.length - 1].time - days * dayLength;
+  const latest = calendarDay(data[data.length - 1].date);
   let first = data.length - 1;
-  while (first > 0 && data[first - 1].time > after) first -= 1;
+  while (first > 0 && latest - calendarDay(data[first - 1].date) < days) first -= 1;
   return first;
 }
 

@@ -604,7 +604,7 @@ describe('chart ranges', () => {
   /** @param {number} count */
   const dailyFor = (count) => at(Array.from({ length: count }, (_, index) => index));
 
-  test('rangeStart keeps the dates less than the range before the latest', () => {
+  test('rangeStart keeps the dates of the latest calendar day and the days before it', () => {
     /** @type {Array<[string, TrendEntry[], number | null, number]>} */
     const cases = [
       ['every date', dailyFor(100), null, 0],
@@ -614,8 +614,16 @@ describe('chart ranges', () => {
       ['a hundred daily dates, 30 days', dailyFor(100), 30, 70],
       ['a hundred daily dates, 90 days', dailyFor(100), 90, 10],
       ['a range longer than the history', dailyFor(20), 30, 0],
-      ['a millisecond inside the range', [entry(0, { health: 90 }), entry(30 * day - 1, { health: 91 })], 30, 0],
-      ['exactly the range before', [entry(0, { health: 90 }), entry(30 * day, { health: 91 })], 30, 1],
+      ['29 days before, to the millisecond', [entry(0, { health: 90 }), entry(30 * day - 1, { health: 91 })], 30, 0],
+      ['30 days before, to the millisecond', [entry(0, { health: 90 }), entry(30 * day, { health: 91 })], 30, 1],
+      // Calendar days count, not the hours between the logs.
+      ['30 days before, though 29 days and 2 hours earlier', [entry(23 * hour, { health: 90 }), entry(30 * day + hour, { health: 91 })], 30, 1],
+      ['29 days before, though 29 days and 22 hours earlier', [entry(hour, { health: 90 }), entry(29 * day + 23 * hour, { health: 91 })], 30, 0],
+      // The day a log's own text names, in its own time zone.
+      ['the day the log date names', [
+        entry(0, { health: 90 }, { date: '2024-05-01 23:30:00.00 -0500' }),
+        entry(29 * day + 2 * hour, { health: 91 }, { date: '2024-05-30 02:00:00.00 +0000' }),
+      ], 30, 0],
       ['several dates on one day', at([0, 40, 40 + 1 / 24, 40 + 2 / 24]), 30, 1],
       ['every date at one instant', [entry(5 * hour), entry(5 * hour)], 30, 0],
     ];
