@@ -69,7 +69,7 @@ void pick_folder(GtkWindow* parent, const std::filesystem::path& start, FolderDo
   GtkWidget* dialog = gtk_file_chooser_dialog_new("Open folder", parent, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER,
                                                   "_Cancel", GTK_RESPONSE_CANCEL, "_Open", open_answer, nullptr);
   gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
-  // A folder GTK cannot show leaves the dialog where GTK puts it.
+  // Should GTK refuse the folder, the dialog opens where GTK would open it.
   GObjectPtr<GFile> folder(g_file_new_for_path(start.c_str()));
   gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), folder.get(), nullptr);
   // Enter answers with Open, and Open looks as it does in every other dialog.
