@@ -16,7 +16,7 @@ import {
   trend,
   views,
 } from './battery-report.js';
-import { lineIsBroken, paintChart } from './trend-chart.js';
+import { chartRanges, lineIsBroken, offeredRanges, paintChart, rangeStart } from './trend-chart.js';
 
 /** @typedef {import('./battery-report.js').Snapshot} Snapshot */
 /** @typedef {import('./battery-report.js').TrendEntry} TrendEntry */
@@ -24,6 +24,7 @@ import { lineIsBroken, paintChart } from './trend-chart.js';
 /** @typedef {import('./battery-report.js').Reading} Reading */
 /** @typedef {import('./battery-report.js').MetricKey} MetricKey */
 /** @typedef {import('./battery-report.js').ChartView} ChartView */
+/** @typedef {import('./trend-chart.js').ChartRange} ChartRange */
 
 /**
  * One labelled row of the dashboard. The metric key, when present, picks the
@@ -430,6 +431,9 @@ function startController(doc) {
     metricButtons: byId('metrics'),
     chartStatus: byId('chart-status'),
     capacityStatus: byId('capacity-status'),
+    chartRange: byId('chart-range'),
+    rangeButtons: byId('chart-ranges'),
+    rangeNote: byId('chart-range-note'),
   };
 
   /**
@@ -440,6 +444,7 @@ function startController(doc) {
    * @property {HTMLElement} status
    * @property {ChartView} view
    * @property {number[] | undefined} positions
+   * @property {number} from The index in `data` of the first entry painted.
    */
 
   // Everything the page keeps: the history on show and the two charts.
@@ -454,6 +459,7 @@ function startController(doc) {
       status: elements.chartStatus,
       view: views[0],
       positions: undefined,
+      from: 0,
     },
     /** @type {ChartRecord} */
     capacity: {
@@ -463,10 +469,17 @@ function startController(doc) {
       status: elements.capacityStatus,
       view: capacityView,
       positions: undefined,
+      from: 0,
     },
     intro: elements.status.textContent ?? '',
     /** @type {HTMLButtonElement[]} */
     tabs: [],
+    // The span of the history both charts paint; every date unless the user
+    // chose a shorter one for this history.
+    /** @type {Readonly<ChartRange>} */
+    range: chartRanges[0],
+    /** @type {HTMLButtonElement[]} */
+    rangeTabs: [],
     // Whether the Mac's own load is running; it alone frees its button then.
     macLoading: false,
   };
@@ -525,11 +538,17 @@ function startController(doc) {
 
   const selectedIndex = () => elements.chartDate.selectedIndex;
 
+  // The index of the first entry the charts paint: 0 for every date.
+  const paintedFrom = () => rangeStart(state.data, state.range.days);
+
   const redraw = () => {
     if (elements.dashboard.hidden) return;
+    const from = paintedFrom();
+    const painted = state.data.slice(from);
     for (const chart of charts()) {
       if (chart.plot.hidden) continue;
-      chart.positions = paintChart(chart.canvas, state.data, chart.view, selectedIndex());
+      chart.positions = paintChart(chart.canvas, painted, chart.view, selectedIndex() - from);
+      chart.from = from;
     }
   };
 
@@ -586,18 +605,39 @@ function startController(doc) {
     redraw();
   };
 
+  // The range buttons: only those worth offering for this history, the
+  // range on show pressed, and what it leaves out said in words.
+  const renderRange = () => {
+    const offered = offeredRanges(state.data);
+    if (!offered.includes(state.range)) state.range = chartRanges[0];
+    state.rangeTabs.forEach((tab, index) => {
+      tab.hidden = !offered.includes(chartRanges[index]);
+      tab.setAttribute('aria-pressed', chartRanges[index] === state.range ? 'true' : 'false');
+    });
+    elements.chartRange.hidden = offered.length === 0;
+    const from = paintedFrom();
+    const total = state.data.length;
+    message(
+      elements.rangeNote,
+      from === 0 ? '' : `Showing ${total - from} of ${total} log dates, within ${state.range.days} days of the latest.`,
+    );
+  };
+
   const renderChart = () => {
     state.tabs.forEach((tab, index) => {
       tab.setAttribute('aria-pressed', views[index] === state.line.view ? 'true' : 'false');
     });
+    renderRange();
+    // Points, plots and the gap alert describe what the charts paint.
+    const painted = state.data.slice(paintedFrom());
     for (const chart of charts()) {
-      const hasPoints = state.data.some((entry) => chart.view.keys.some((key) => entry.points[key] != null));
+      const hasPoints = painted.some((entry) => chart.view.keys.some((key) => entry.points[key] != null));
       chart.plot.hidden = !hasPoints;
       message(chart.status, hasPoints ? '' : 'No dated, comparable readings for this chart.');
     }
     elements.datePicker.hidden = state.data.length === 0;
     // The alert shows exactly when the painted line has a gap.
-    elements.gapAlert.hidden = !state.line.view.keys.some((key) => lineIsBroken(state.data, key));
+    elements.gapAlert.hidden = !state.line.view.keys.some((key) => lineIsBroken(painted, key));
     const view = state.line.view;
     state.line.canvas.setAttribute('aria-label', `${view.title} by log date (${view.unit})`);
     if (state.data.length > 0) inspect();
@@ -619,6 +659,7 @@ function startController(doc) {
       views.find((view) => history.logs.some((log) => view.keys.some((key) => log.readings[key] != null))) ??
       views[0];
     state.data = trend(history.logs, metricKeys);
+    state.range = chartRanges[0];
     elements.chartDate.replaceChildren(
       ...state.data.map((entry) => {
         const option = /** @type {HTMLOptionElement} */ (element('option', entry.date));
@@ -747,7 +788,7 @@ function startController(doc) {
   const pickDate = (chart, event) => {
     if (!chart.positions || chart.positions.length === 0) return;
     const box = chart.canvas.getBoundingClientRect();
-    elements.chartDate.selectedIndex = nearestIndex(chart.positions, event.clientX - box.left);
+    elements.chartDate.selectedIndex = chart.from + nearestIndex(chart.positions, event.clientX - box.left);
     inspect();
     // The lists above the chart may change length with the date. Keep the
     // clicked chart where it was on screen: WebKit does not anchor scrolling
@@ -769,13 +810,32 @@ function startController(doc) {
     return tab;
   });
   elements.metricButtons.append(...state.tabs);
+  state.rangeTabs = chartRanges.map((range) => {
+    const tab = /** @type {HTMLButtonElement} */ (element('button', range.title));
+    tab.type = 'button';
+    tab.addEventListener('click', () => {
+      state.range = range;
+      renderChart();
+    });
+    return tab;
+  });
+  elements.rangeButtons.append(...state.rangeTabs);
   void initPlatformControls();
 
   elements.loadMacLogs.addEventListener('click', () => void loadMacLogs());
   elements.openFolder.addEventListener('click', () => elements.folder.click());
   elements.folder.addEventListener('change', () => void loadFolder());
   elements.clear.addEventListener('click', clearHistory);
-  elements.chartDate.addEventListener('change', inspect);
+  elements.chartDate.addEventListener('change', () => {
+    // A date outside the range on show brings every date back, so that the
+    // picked date is on the charts.
+    if (selectedIndex() < paintedFrom()) {
+      state.range = chartRanges[0];
+      renderChart();
+    } else {
+      inspect();
+    }
+  });
   for (const chart of charts()) {
     chart.canvas.addEventListener('click', (event) => pickDate(chart, event));
   }
@@ -796,6 +856,10 @@ function startController(doc) {
   });
   for (const list of [elements.readings, elements.averageReadings, elements.insightReadings]) gridWidths.observe(list);
   elements.openHelp.addEventListener('click', () => showHelp(elements.helpView.hidden));
+  // Escape in the help view does what its Back button does.
+  doc.addEventListener('keydown', (event) => {
+    if (event.key === 'Escape' && !event.isComposing && !elements.helpView.hidden) showHelp(false);
+  });
   doc.defaultView?.matchMedia('(prefers-color-scheme: dark)').addEventListener('change', redraw);
 }
 

@@ -194,6 +194,71 @@ export function lineIsBroken(data, key) {
 }
 
 /**
+ * A span of the history that the charts can be limited to: every log date,
+ * or those of the latest calendar day and the `days` − 1 days before it.
+ * @typedef {object} ChartRange
+ * @property {string} title The button's text.
+ * @property {number | null} days null for every log date.
+ */
+
+/**
+ * The ranges the charts offer, "All" first.
+ * @type {ReadonlyArray<Readonly<ChartRange>>}
+ */
+export const chartRanges = Object.freeze([
+  Object.freeze({ title: 'All', days: null }),
+  Object.freeze({ title: 'Last 90 days', days: 90 }),
+  Object.freeze({ title: 'Last 30 days', days: 30 }),
+]);
+
+const dayLength = 86_400_000;
+
+// Up to this many log dates a chart stays readable at the window's narrowest
+// (360 px): each capacity bar is still about two pixels wide. A longer
+// history is where a shorter range starts to matter.
+const readableDates = 30;
+
+/**
+ * The calendar day of a log date, as days since 1970-01-01. The day is the
+ * one the log's own text names ("YYYY-MM-DD …"), the day the user reads.
+ * @param {string} date
+ * @returns {number}
+ */
+function calendarDay(date) {
+  return Date.UTC(Number(date.slice(0, 4)), Number(date.slice(5, 7)) - 1, Number(date.slice(8, 10))) / dayLength;
+}
+
+/**
+ * The index of the first entry that `days` paints: the first whose calendar
+ * day lies less than `days` days before the latest's, so that "30 days" are
+ * the latest day and the 29 before it, whatever the hour of each log. 0 for
+ * every log date.
+ * @param {ReadonlyArray<TrendEntry>} data ascending in time
+ * @param {number | null} days
+ * @returns {number}
+ */
+export function rangeStart(data, days) {
+  if (days === null || data.length === 0) return 0;
+  const latest = calendarDay(data[data.length - 1].date);
+  let first = data.length - 1;
+  while (first > 0 && latest - calendarDay(data[first - 1].date) < days) first -= 1;
+  return first;
+}
+
+/**
+ * The ranges worth offering for a history: none while every date fits a
+ * chart readably; otherwise "All" and each range that leaves out at least
+ * one date, since one that paints every date is no choice.
+ * @param {ReadonlyArray<TrendEntry>} data ascending in time
+ * @returns {Array<Readonly<ChartRange>>}
+ */
+export function offeredRanges(data) {
+  if (data.length <= readableDates) return [];
+  const shorter = chartRanges.filter((range) => range.days !== null && rangeStart(data, range.days) > 0);
+  return shorter.length === 0 ? [] : chartRanges.filter((range) => range.days === null || shorter.includes(range));
+}
+
+/**
  * The design capacity of the last entry that has one, as its largest value.
  * @param {ReadonlyArray<TrendEntry>} data
  * @returns {number | null}

@@ -50,6 +50,9 @@ const ELEMENTS = [
   { id: 'extra-insights', path: DASH, tag: 'section', aria: { 'aria-labelledby': 'insights-title' }, hidden: true },
   { id: 'insights-title', path: `${DASH} > section#extra-insights`, tag: 'h2', text: 'Battery habits & reliability' },
   { id: 'insight-readings', path: `${DASH} > section#extra-insights`, tag: 'dl', classes: ['readings'] },
+  { id: 'chart-range', path: DASH, tag: 'div', classes: ['chart-range'], hidden: true },
+  { id: 'chart-ranges', path: `${DASH} > div#chart-range.chart-range`, tag: 'div', classes: ['controls'], role: 'group', aria: { 'aria-label': 'Chart range', 'aria-describedby': 'chart-range-note' } },
+  { id: 'chart-range-note', path: `${DASH} > div#chart-range.chart-range`, tag: 'p', classes: ['muted'], hidden: true },
   { id: 'trend-title', path: `${DASH} > section.trend > header.heading`, tag: 'h2', text: 'Battery trend' },
   { id: 'gap-alert', path: `${DASH} > section.trend > header.heading > h2#trend-title`, tag: 'span', classes: ['gap-alert'], hidden: true },
   { id: 'gap-tooltip', path: `${DASH} > section.trend > header.heading > h2#trend-title > span#gap-alert.gap-alert`, tag: 'span', role: 'tooltip', text: GAP_TEXT },
@@ -103,6 +106,9 @@ main#app-view
     section#extra-insights [aria-labelledby=insights-title hidden]
       h2#insights-title
       dl#insight-readings.readings
+    div#chart-range.chart-range [hidden]
+      div#chart-ranges.controls [aria-describedby=chart-range-note aria-label=Chart range role=group]
+      p#chart-range-note.muted [hidden]
     section.trend [aria-labelledby=trend-title]
       header.heading
         h2#trend-title

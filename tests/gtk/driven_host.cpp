@@ -17,7 +17,10 @@
 //          corner lies in it: {"xid":…,"x":…,"y":…,"width":…,"height":…}
 //   {"id":3,"op":"snapshot","path":"/tmp/shot.png"}
 //       saves what the web view shows as a PNG
-//   {"id":4,"op":"quit"}
+//   {"id":4,"op":"folder-dialog"}
+//       -> the folder the open folder dialog shows, as a path, or null while
+//          no folder dialog is open
+//   {"id":5,"op":"quit"}
 //
 // A request that fails answers {"id":…,"ok":false,"error":"…"}. The host ends
 // when its window closes, on "quit", or when its standard input closes.
@@ -33,6 +36,7 @@
 
 #include "app/startup.hpp"
 #include "page_script.hpp"
+#include "shell/gtk/gobject_ptr.hpp"
 #include "shell/gtk/gtk_shell.hpp"
 #include "shell/shell.hpp"
 
@@ -92,6 +96,23 @@ void snapshot(const Host& host, const json& id, const std::string& path) {
       new Pending{id, path});
 }
 
+json folder_dialog_folder() {
+  GListModel* toplevels = gtk_window_get_toplevels();
+  for (guint index = 0; index < g_list_model_get_n_items(toplevels); ++index) {
+    quorvane::gtk::GObjectPtr window(g_list_model_get_item(toplevels, index));
+    if (!GTK_IS_FILE_CHOOSER(window.get()) || !gtk_widget_get_visible(GTK_WIDGET(window.get()))) continue;
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    quorvane::gtk::GObjectPtr<GFile> folder(gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(window.get())));
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    if (!folder) return "";
+    char* path = g_file_get_path(folder.get());
+    std::string text = path != nullptr ? path : "";
+    g_free(path);
+    return text;
+  }
+  return nullptr;
+}
+
 void handle(Host& host, const std::string& line) {
   json request;
   try {
@@ -112,6 +133,8 @@ void handle(Host& host, const std::string& line) {
     answer(id, true, frame_of(host));
   } else if (op == "snapshot") {
     snapshot(host, id, request.value("path", ""));
+  } else if (op == "folder-dialog") {
+    answer(id, true, folder_dialog_folder());
   } else if (op == "quit") {
     answer(id, true, true);
     g_application_quit(g_application_get_default());

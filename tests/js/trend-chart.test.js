@@ -2,7 +2,7 @@ import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 
 import {
-  axisFormatter, dateTick, joinsPrevious, lineIsBroken, paintChart, scale,
+  axisFormatter, chartRanges, dateTick, joinsPrevious, lineIsBroken, offeredRanges, paintChart, rangeStart, scale,
 } from '../../frontend/trend-chart.js';
 import { capacityView, views } from '../../frontend/battery-report.js';
 import { asCanvas, fakeCanvas, palettes } from './fixtures/recording-canvas.js';
@@ -591,5 +591,84 @@ describe('paintChart canvas', () => {
     assert.deepEqual(tickLabels(calls), []);
     assert.equal(only(calls, 'stroke').filter((call) => call.state.strokeStyle === light['--line']).length, 0);
     assert.ok(numbersIn(calls).every(Number.isFinite));
+  });
+});
+
+describe('chart ranges', () => {
+  const hour = 3_600_000;
+  /**
+   * Entries at the given offsets in days from the first, with a health point each.
+   * @param {number[]} days
+   */
+  const at = (days) => days.map((offset) => entry(offset * day, { health: 90 }));
+  /** @param {number} count */
+  const dailyFor = (count) => at(Array.from({ length: count }, (_, index) => index));
+
+  test('rangeStart keeps the dates of the latest calendar day and the days before it', () => {
+    /** @type {Array<[string, TrendEntry[], number | null, number]>} */
+    const cases = [
+      ['every date', dailyFor(100), null, 0],
+      ['no entries', [], 30, 0],
+      ['one entry', dailyFor(1), 30, 0],
+      // Day 69 lies exactly 30 days before day 99 and is left out.
+      ['a hundred daily dates, 30 days', dailyFor(100), 30, 70],
+      ['a hundred daily dates, 90 days', dailyFor(100), 90, 10],
+      ['a range longer than the history', dailyFor(20), 30, 0],
+      ['29 days before, to the millisecond', [entry(0, { health: 90 }), entry(30 * day - 1, { health: 91 })], 30, 0],
+      ['30 days before, to the millisecond', [entry(0, { health: 90 }), entry(30 * day, { health: 91 })], 30, 1],
+      // Calendar days count, not the hours between the logs.
+      ['30 days before, though 29 days and 2 hours earlier', [entry(23 * hour, { health: 90 }), entry(30 * day + hour, { health: 91 })], 30, 1],
+      ['29 days before, though 29 days and 22 hours earlier', [entry(hour, { health: 90 }), entry(29 * day + 23 * hour, { health: 91 })], 30, 0],
+      // The day a log's own text names, in its own time zone.
+      ['the day the log date names', [
+        entry(0, { health: 90 }, { date: '2024-05-01 23:30:00.00 -0500' }),
+        entry(29 * day + 2 * hour, { health: 91 }, { date: '2024-05-30 02:00:00.00 +0000' }),
+      ], 30, 0],
+      ['several dates on one day', at([0, 40, 40 + 1 / 24, 40 + 2 / 24]), 30, 1],
+      ['every date at one instant', [entry(5 * hour), entry(5 * hour)], 30, 0],
+    ];
+    for (const [name, data, days, first] of cases) assert.equal(rangeStart(data, days), first, name);
+  });
+
+  test('are offered once a history has more than 30 dates, each only when it leaves some out', () => {
+    const [all, ninety, thirty] = chartRanges;
+    assert.deepEqual(chartRanges.map((range) => [range.title, range.days]),
+      [['All', null], ['Last 90 days', 90], ['Last 30 days', 30]]);
+    /** @type {Array<[string, TrendEntry[], ReadonlyArray<unknown>]>} */
+    const cases = [
+      ['no history', [], []],
+      ['30 daily dates', dailyFor(30), []],
+      ['31 daily dates', dailyFor(31), [all, thirty]],
+      ['100 daily dates', dailyFor(100), [all, ninety, thirty]],
+      ['a year of daily dates', dailyFor(365), [all, ninety, thirty]],
+      // Many dates, but all within the shortest range: no range changes a thing.
+      ['40 dates within 20 days', at(Array.from({ length: 40 }, (_, index) => index / 2)), []],
+      // A long span, but few dates: every date still gets room.
+      ['20 dates over a year', at(Array.from({ length: 20 }, (_, index) => index * 19)), []],
+      ['35 dates over 60 days', at(Array.from({ length: 35 }, (_, index) => index * (60 / 34))), [all, thirty]],
+    ];
+    for (const [name, data, offered] of cases) assert.deepEqual(offeredRanges(data), offered, name);
+  });
+
+  test('a year painted whole gives hairline bars; its last 30 days paint readable bars dated from the range', () => {
+    const year = Array.from({ length: 365 }, (_, index) => entry(index * day,
+      { raw: 4000 - index, nominal: 4100 - index, qmax: 4200 - index }, { design: [4300] }));
+    const width = 800;
+    const whole = paint(year, capacityView, 364, { width });
+    const first = rangeStart(year, 30);
+    const range = paint(year.slice(first), capacityView, 364 - first, { width });
+    const barWidths = (/** @type {DrawCall[]} */ calls) => only(calls, 'rect').map((call) => call.width);
+    assert.ok(Math.max(...barWidths(whole.calls)) < 1.5, 'a year leaves each bar under a pixel and a half');
+    assert.equal(only(range.calls, 'rect').length, 30 * 3);
+    assert.ok(Math.min(...barWidths(range.calls)) > 5, 'thirty days give each bar room');
+    assert.equal(range.positions.length, 30);
+    // The range's first date is labelled at its left, and the newest date is still the one picked.
+    assert.equal(texts(range.calls, 'center')[0].text, year[first].date.slice(0, 10));
+    const opaque = only(range.calls, 'rect').filter((call) => call.state.globalAlpha === 1);
+    const slot = range.positions[29] - range.positions[28];
+    assert.equal(opaque.length, 3);
+    assert.ok(opaque.every((call) => Math.abs(call.x - range.positions[29]) < slot / 2), 'the newest slot is opaque');
+    // The design line still comes from the newest entry.
+    assert.ok(texts(range.calls, 'right').some((call) => call.text === 'Design: 4,300 mAh'));
   });
 });

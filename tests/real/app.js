@@ -188,6 +188,9 @@ export async function startApp({ host, theme = 'Adwaita', unprivileged: withoutR
     /** @param {string} file */
     snapshot: (file) => ask({ op: 'snapshot', path: file }),
 
+    /** The folder the open folder dialog shows; null while none is open. */
+    folderDialog: () => /** @type {Promise<string | null>} */ (ask({ op: 'folder-dialog' })),
+
     /**
      * Moves the pointer to a point of the page (CSS pixels from the web view's
      * top left corner) and, unless told otherwise, clicks there.

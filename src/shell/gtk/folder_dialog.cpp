@@ -10,6 +10,10 @@
 // answers, so this dialog's Open button closes it with an answer of its own,
 // and the dialog hands over the folder it shows or the one selected in it.
 //
+// Since nothing is recorded, GTK's own first page, "Recent", would always be
+// empty. The dialog opens instead in the folder chosen last in this run, which
+// only the picker holds, in memory, or else in the home folder.
+//
 // GtkFileChooserDialog is the dialog GtkFileChooserNative shows outside a
 // sandbox; both give way to GtkFileDialog in later GTK versions, where this
 // needs looking at again.
@@ -18,6 +22,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <system_error>
+#include <utility>
 
 #include "shell/gtk/gobject_ptr.hpp"
 #include "shell/gtk/gtk_shell.hpp"
@@ -50,11 +56,22 @@ void on_answer(GtkDialog* dialog, int answer, gpointer data) {
   (*done)(std::move(folder));
 }
 
+// Where the dialog opens: the folder chosen last while it is still there,
+// else the home folder.
+std::filesystem::path start_folder(const std::optional<std::filesystem::path>& last) {
+  std::error_code error;
+  if (last && std::filesystem::is_directory(*last, error)) return *last;
+  return g_get_home_dir();
+}
+
 G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-void pick_folder(GtkWindow* parent, FolderDone done) {
+void pick_folder(GtkWindow* parent, const std::filesystem::path& start, FolderDone done) {
   GtkWidget* dialog = gtk_file_chooser_dialog_new("Open folder", parent, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER,
                                                   "_Cancel", GTK_RESPONSE_CANCEL, "_Open", open_answer, nullptr);
   gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+  // Should GTK refuse the folder, the dialog opens where GTK would open it.
+  GObjectPtr<GFile> folder(g_file_new_for_path(start.c_str()));
+  gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), folder.get(), nullptr);
   // Enter answers with Open, and Open looks as it does in every other dialog.
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), open_answer);
   gtk_widget_add_css_class(gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), open_answer), "suggested-action");
@@ -65,6 +82,17 @@ G_GNUC_END_IGNORE_DEPRECATIONS
 
 }  // namespace
 
-FolderPicker native_folder_picker() { return pick_folder; }
+FolderPicker native_folder_picker() {
+  // The folder chosen last with this picker; the shell makes one picker per
+  // run, so it is gone at quit, and it is never written anywhere.
+  auto last = std::make_shared<std::optional<std::filesystem::path>>();
+  return [last](GtkWindow* parent, FolderDone done) {
+    pick_folder(parent, start_folder(*last),
+                [last, done = std::move(done)](std::optional<std::filesystem::path> folder) {
+                  if (folder) *last = *folder;
+                  done(std::move(folder));
+                });
+  };
+}
 
 }  // namespace quorvane::gtk

@@ -19,7 +19,7 @@ struct Session {
   const ShellConfig* config = nullptr;
   const CommandHandler* commands = nullptr;
   std::size_t reply_capacity = 0;
-  const FolderPicker* folder_picker = nullptr;
+  FolderPicker folder_picker;  // remembers the folder chosen last, for this run only
   const PageLoadedListener* page_loaded = nullptr;
   LoadFilter* load_filter = nullptr;
   ApplicationMenu menu;
@@ -64,7 +64,7 @@ void on_activate(GtkApplication* application, gpointer user_data) {
                                                 private_network_session(), "user-content-manager",
                                                 content_manager.get(), nullptr));
   restrict_navigation(web_view);
-  answer_file_choosers_with_folders(web_view, *session.folder_picker);
+  answer_file_choosers_with_folders(web_view, session.folder_picker);
   g_signal_connect(web_view, "load-changed", G_CALLBACK(on_load_changed), &session);
 
   GtkWindow* window = new_window_from_record(application, config.main_window, GTK_WIDGET(web_view));
@@ -114,7 +114,7 @@ void guarded(GtkApplication* application, gpointer user_data) {
 
 }  // namespace
 
-GtkShell::GtkShell() : folder_picker_(native_folder_picker()) {}
+GtkShell::GtkShell() = default;
 
 Result<void> GtkShell::run(const ShellConfig& config) {
   if (config.assets == nullptr) return Error{"the shell was given no assets"};
@@ -130,7 +130,7 @@ Result<void> GtkShell::run(const ShellConfig& config) {
   session.config = &config;
   session.commands = &command_handler_;
   session.reply_capacity = reply_capacity_;
-  session.folder_picker = &folder_picker_;
+  session.folder_picker = folder_picker_ ? folder_picker_ : native_folder_picker();
   session.page_loaded = &page_loaded_;
   if (menu_builder_) {
     auto menu = menu_builder_(handle);

@@ -42,6 +42,7 @@ class GtkShell final : public Shell {
 
   Result<void> run(const ShellConfig& config) override;
 
+  // Replaces the native folder dialog, which each run otherwise gets afresh.
   void set_folder_picker(FolderPicker picker) { folder_picker_ = std::move(picker); }
   void on_page_loaded(PageLoadedListener listener) { page_loaded_ = std::move(listener); }
   // Lets tests try a reply too long for the engine without building one.
@@ -53,7 +54,8 @@ class GtkShell final : public Shell {
   PageLoadedListener page_loaded_;
 };
 
-// The native folder dialog.
+// The native folder dialog. Each picker opens it in the folder last chosen
+// with that picker, held in memory only, or else in the home folder.
 FolderPicker native_folder_picker();
 
 }  // namespace quorvane::gtk
