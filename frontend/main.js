@@ -17,6 +17,7 @@ import {
   views,
 } from './battery-report.js';
 import { lineIsBroken, paintChart } from './trend-chart.js';
+import { chartDescription } from './chart-description.js';
 
 /** @typedef {import('./battery-report.js').Snapshot} Snapshot */
 /** @typedef {import('./battery-report.js').TrendEntry} TrendEntry */
@@ -553,6 +554,10 @@ function startController(doc) {
     const inference = typeof summary.deviceInference === 'string' ? summary.deviceInference : '';
     elements.deviceInference.hidden = inference === '';
     elements.inferenceTooltip.textContent = inference;
+    // The heading reads as its visible words; the explanation is the "?"
+    // button's description.
+    elements.device.parentElement?.setAttribute(
+      'aria-label', `${summary.device}${inference === '' ? '' : elements.deviceInference.textContent}`);
     elements.osVersion.textContent = `OS version · ${summary.osVersion ? summary.osVersion : 'Unavailable'}`;
     elements.logDate.textContent = `Log date · ${summary.date ?? 'Unavailable'}`;
     const rows = [];
@@ -582,6 +587,9 @@ function startController(doc) {
           return row;
         }),
       );
+      // What the chart shows, for those who cannot see it.
+      const description = doc.getElementById(chart.canvas.getAttribute('aria-describedby') ?? '');
+      if (description) description.textContent = chartDescription(state.data, chart.view, selectedIndex());
     }
     redraw();
   };

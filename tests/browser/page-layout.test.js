@@ -50,19 +50,21 @@ const ELEMENTS = [
   { id: 'extra-insights', path: DASH, tag: 'section', aria: { 'aria-labelledby': 'insights-title' }, hidden: true },
   { id: 'insights-title', path: `${DASH} > section#extra-insights`, tag: 'h2', text: 'Battery habits & reliability' },
   { id: 'insight-readings', path: `${DASH} > section#extra-insights`, tag: 'dl', classes: ['readings'] },
-  { id: 'trend-title', path: `${DASH} > section.trend > header.heading`, tag: 'h2', text: 'Battery trend' },
+  { id: 'trend-title', path: `${DASH} > section.trend > header.heading`, tag: 'h2', aria: { 'aria-label': 'Battery trend' }, text: 'Battery trend' },
   { id: 'gap-alert', path: `${DASH} > section.trend > header.heading > h2#trend-title`, tag: 'span', classes: ['gap-alert'], hidden: true },
   { id: 'gap-tooltip', path: `${DASH} > section.trend > header.heading > h2#trend-title > span#gap-alert.gap-alert`, tag: 'span', role: 'tooltip', text: GAP_TEXT },
   { id: 'metrics', path: `${DASH} > section.trend > header.heading`, tag: 'div', classes: ['controls'], role: 'group', aria: { 'aria-label': 'Chart metric' } },
   { id: 'chart-status', path: `${DASH} > section.trend`, tag: 'p', classes: ['muted'], hidden: true },
   { id: 'plot', path: `${DASH} > section.trend`, tag: 'div' },
-  { id: 'line-chart', path: `${DASH} > section.trend > div#plot`, tag: 'canvas', role: 'img' },
+  { id: 'line-chart', path: `${DASH} > section.trend > div#plot`, tag: 'canvas', role: 'img', aria: { 'aria-describedby': 'line-chart-description' } },
   { id: 'legend', path: `${DASH} > section.trend > div#plot`, tag: 'dl', classes: ['legend'], aria: { 'aria-label': 'Trend reading at selected date' } },
+  { id: 'line-chart-description', path: `${DASH} > section.trend > div#plot`, tag: 'p', hidden: true },
   { id: 'capacity-title', path: `${DASH} > section.trend`, tag: 'h2', text: 'Capacity estimates' },
   { id: 'capacity-status', path: `${DASH} > section.trend`, tag: 'p', classes: ['muted'], hidden: true },
   { id: 'capacity-plot', path: `${DASH} > section.trend`, tag: 'div' },
-  { id: 'capacity-chart', path: `${DASH} > section.trend > div#capacity-plot`, tag: 'canvas', role: 'img', aria: { 'aria-label': 'Capacity estimates by log date (mAh)' } },
+  { id: 'capacity-chart', path: `${DASH} > section.trend > div#capacity-plot`, tag: 'canvas', role: 'img', aria: { 'aria-describedby': 'capacity-chart-description', 'aria-label': 'Capacity estimates by log date (mAh)' } },
   { id: 'capacity-legend', path: `${DASH} > section.trend > div#capacity-plot`, tag: 'dl', classes: ['legend'], aria: { 'aria-label': 'Capacity readings at selected date' } },
+  { id: 'capacity-chart-description', path: `${DASH} > section.trend > div#capacity-plot`, tag: 'p', hidden: true },
   { id: 'help-view', path: BODY, tag: 'main', hidden: true },
 ];
 
@@ -105,21 +107,23 @@ main#app-view
       dl#insight-readings.readings
     section.trend [aria-labelledby=trend-title]
       header.heading
-        h2#trend-title
+        h2#trend-title [aria-label=Battery trend]
           span#gap-alert.gap-alert [hidden]
             button.gap-badge [aria-describedby=gap-tooltip aria-label=Why there is a gap in the line type=button]
             span#gap-tooltip [role=tooltip]
         div#metrics.controls [aria-label=Chart metric role=group]
       p#chart-status.muted [hidden]
       div#plot
-        canvas#line-chart [role=img]
+        canvas#line-chart [aria-describedby=line-chart-description role=img]
         dl#legend.legend [aria-label=Trend reading at selected date]
+        p#line-chart-description [hidden]
     section.trend [aria-labelledby=capacity-title]
       h2#capacity-title
       p#capacity-status.muted [hidden]
       div#capacity-plot
-        canvas#capacity-chart [aria-label=Capacity estimates by log date (mAh) role=img]
+        canvas#capacity-chart [aria-describedby=capacity-chart-description aria-label=Capacity estimates by log date (mAh) role=img]
         dl#capacity-legend.legend [aria-label=Capacity readings at selected date]
+        p#capacity-chart-description [hidden]
 main#help-view [hidden]
   header.heading
     h1
