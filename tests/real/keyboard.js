@@ -2,13 +2,15 @@
 // window and in the page, and a walk through the page with Tab or Shift+Tab.
 
 import assert from 'node:assert/strict';
+import { setTimeout as sleep } from 'node:timers/promises';
 import { until } from './app.js';
 
 /** @typedef {import('./app.js').RealApp} RealApp */
 
 /**
  * Where the keyboard focus is: the page's focused control when the web view
- * has the focus ("body" for none), else the type of the widget that has it.
+ * has the focus ("body" for none, "body, unfocused" while the page holds
+ * none either), else the type of the widget that has it.
  * @param {RealApp} app
  * @returns {Promise<string>}
  */
@@ -17,7 +19,7 @@ export async function focusStop(app) {
   if (!window.page) return `widget ${window.widget}`;
   return app.evaluate(() => {
     const found = document.activeElement;
-    if (found === null || found === document.body) return 'body';
+    if (found === null || found === document.body) return document.hasFocus() ? 'body' : 'body, unfocused';
     const name = found.id ? `#${found.id}` : found.getAttribute('aria-label') ?? found.getAttribute('data-metric') ?? found.textContent ?? '';
     return `${found.tagName.toLowerCase()} ${name.trim()}`;
   });
@@ -37,7 +39,8 @@ export const pageControls = (app) => app.evaluate(() => Array.from(document.quer
   }));
 
 /**
- * Presses `key` and waits until the focus has moved; returns where to.
+ * Presses `key` and waits until the focus has moved and stays; returns where
+ * to. (Focusing the date picker passes through the page itself first.)
  * @param {RealApp} app
  * @param {string} key
  * @param {string} from
@@ -46,15 +49,20 @@ async function step(app, key, from) {
   app.key(key);
   return until(async () => {
     const now = await focusStop(app);
-    return now !== from ? now : null;
+    if (now === from) return null;
+    await sleep(250);
+    return (await focusStop(app)) === now ? now : null;
   }, `${key} to move the focus from ${from}`, 5_000);
 }
 
 /**
  * Presses `key` (Tab or shift+Tab) from the page's first (or last) control
  * until the focus comes back to it, and checks the way: every control of the
- * page once, in order, and outside the page at most the menu bar, from which
- * the same key leads back.
+ * page once, in order, and between the last and the first at most two stops
+ * on the page itself or on the menu bar. (WebKitGTK gives the focus up past
+ * the last control and takes it back on the next key, on the page rather
+ * than on its first control.) Never a widget outside the page that keeps the
+ * focus.
  * @param {RealApp} app
  * @param {'Tab' | 'shift+Tab'} key
  */
@@ -65,7 +73,7 @@ export async function walkAround(app, key) {
   // Start on the first control of the walk.
   let at = await focusStop(app);
   for (let presses = 0; at !== order[0]; presses += 1) {
-    assert.ok(presses <= order.length + 4, `${key} never reached ${order[0]}; last at ${at}`);
+    assert.ok(presses <= 2 * order.length + 4, `${key} never reached ${order[0]}; last at ${at}`);
     at = await step(app, key, at);
   }
   const pageStops = [at];
@@ -74,12 +82,13 @@ export async function walkAround(app, key) {
     assert.ok(presses <= order.length + 4, `${key} never came back to ${order[0]}: ${[...pageStops, ...elsewhere].join(' -> ')}`);
     at = await step(app, key, at);
     if (at === order[0]) break;
-    if (at.startsWith('widget ')) elsewhere.push(at);
+    if (at.startsWith('widget ') || at.startsWith('body')) elsewhere.push(at);
     else pageStops.push(at);
   }
   assert.deepEqual(pageStops, order, `${key} goes through the page's controls in order`);
-  for (const widget of elsewhere) {
-    assert.match(widget, /^widget GtkPopoverMenuBar/, `${key} left the page for ${widget}, which is not the menu bar`);
+  for (const stop of elsewhere) {
+    assert.match(stop, /^(body|body, unfocused|widget GtkPopoverMenuBar.*)$/, `${key} left the page for ${stop}, which is neither the page nor the menu bar`);
   }
+  assert.ok(elsewhere.length <= 2, `${key} stops twice at most between the last control and the first: ${elsewhere.join(', ')}`);
   return { order, elsewhere };
 }

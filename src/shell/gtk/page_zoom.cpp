@@ -17,8 +17,8 @@ struct WheelZoom {
 
 gboolean on_scroll(GtkEventControllerScroll* controller, double, double dy, gpointer data) {
   auto& wheel = *static_cast<WheelZoom*>(data);
-  const GdkModifierType held =
-      gtk_event_controller_get_current_event_state(GTK_EVENT_CONTROLLER(controller)) & gtk_accelerator_get_default_mod_mask();
+  const unsigned held = gtk_event_controller_get_current_event_state(GTK_EVENT_CONTROLLER(controller)) &
+                        gtk_accelerator_get_default_mod_mask();
   if (held != GDK_CONTROL_MASK) {
     wheel.turned = 0;
     return FALSE;  // the page scrolls as usual
