@@ -554,10 +554,11 @@ function startController(doc) {
     const inference = typeof summary.deviceInference === 'string' ? summary.deviceInference : '';
     elements.deviceInference.hidden = inference === '';
     elements.inferenceTooltip.textContent = inference;
-    // The heading reads as its visible words; the explanation is the "?"
-    // button's description.
-    elements.device.parentElement?.setAttribute(
-      'aria-label', `${summary.device}${inference === '' ? '' : elements.deviceInference.textContent}`);
+    // The heading, and the dashboard named after it, read as its visible
+    // words; the explanation is the "?" button's description.
+    const heading = `${summary.device}${inference === '' ? '' : elements.deviceInference.textContent}`;
+    elements.device.parentElement?.setAttribute('aria-label', heading);
+    elements.dashboard.setAttribute('aria-label', heading);
     elements.osVersion.textContent = `OS version · ${summary.osVersion ? summary.osVersion : 'Unavailable'}`;
     elements.logDate.textContent = `Log date · ${summary.date ?? 'Unavailable'}`;
     const rows = [];

@@ -7,13 +7,16 @@
 // WebKitGTK hands the page's tree to AT-SPI through a socket that GTK has
 // only from 4.14 on; with an older GTK the tree holds no page, and the test
 // says so and is skipped (CTest reads the "SKIPPED:" line). The app comes
-// from QUORVANE_DRIVEN_HOST, on the display the test was started on.
+// from QUORVANE_DRIVEN_HOST, on the display the test was started on. With
+// QUORVANE_A11Y_TREE naming a file, the tree as first read is written there.
 
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
+import { writeFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { startApp, until } from '../real/app.js';
-import { clickDate, loadFolder, painted } from '../real/driving.js';
+import { clickDate, painted } from '../real/driving.js';
+import { loadFolderFiles } from '../real/page-files.js';
 import { SAMPLES } from '../browser/fixtures/controller-page.js';
 import { folderTexts } from '../real/parity.js';
 
@@ -66,7 +69,7 @@ const GAP_TEXT = 'A gap in the line means a log on that date had a missing or co
 
 const app = await startApp({ host });
 try {
-  await loadFolder(app, SAMPLES.iphone);
+  await loadFolderFiles(app, SAMPLES.iphone);
   const page = () => app.evaluate(() => {
     const text = (/** @type {string} */ id) => document.getElementById(id)?.textContent ?? '';
     const select = /** @type {HTMLSelectElement} */ (document.getElementById('chart-date'));
@@ -94,6 +97,7 @@ try {
 
   const first = await page();
   const all = await treeShowing(first);
+  if (process.env.QUORVANE_A11Y_TREE) writeFileSync(process.env.QUORVANE_A11Y_TREE, JSON.stringify(all, null, 1));
   const named = (/** @type {string} */ role) => all.filter((node) => node.role === role).map((node) => node.name);
 
   // Headings read as their visible words, and so do the regions named after them.
@@ -101,13 +105,14 @@ try {
   for (const title of ['Battery summary', 'Overall averages', 'Battery habits & reliability', 'Battery trend', 'Capacity estimates']) {
     assert.ok(named('heading').includes(title), `a heading "${title}": ${named('heading').join(' | ')}`);
   }
-  for (const node of all.filter((found) => found.role !== 'push button')) {
+  for (const node of all.filter((found) => !/button$/.test(found.role))) {
     assert.ok(!node.name.includes(GAP_TEXT), `${node.role} "${node.name}" reads the gap explanation in its name`);
     if (first.inference !== '') assert.ok(!node.name.includes(first.inference), `${node.role} "${node.name}" reads the inference in its name`);
   }
 
   // The explanations are the descriptions of their buttons.
-  const buttons = all.filter((node) => node.role === 'push button');
+  // AT-SPI calls a plain button "push button" or "button", after its version.
+  const buttons = all.filter((node) => /button$/.test(node.role));
   const gap = buttons.find((node) => node.name === 'Why there is a gap in the line');
   assert.ok(gap, `the "!" button: ${buttons.map((node) => node.name).join(' | ')}`);
   assert.equal(gap.description, GAP_TEXT);
@@ -119,13 +124,13 @@ try {
     assert.ok(buttons.some((node) => node.name === title), `a button "${title}"`);
   }
 
-  // The date picker says which date is picked.
+  // The date picker says which date is picked, in its description, and its
+  // list marks that date as selected.
   const picker = all.find((node) => node.role === 'combo box');
   assert.ok(picker, 'a combo box');
   assert.equal(picker.name, 'Log date');
-  assert.ok(nodes(picker).some((node) => node.name === first.date && node.states.includes('selected'))
-    || picker.description.includes(first.date) || (picker.text ?? '').includes(first.date),
-  `the date picker exposes ${first.date}: ${JSON.stringify(picker).slice(0, 600)}`);
+  assert.equal(picker.description, `Log date \u00b7 ${first.date}`);
+  assert.deepEqual(nodes(picker).filter((node) => node.states.includes('selected')).map((node) => node.name), [first.date]);
 
   // Both charts are images named by what they plot and described by what they show.
   const images = all.filter((node) => node.role === 'image');
@@ -148,9 +153,7 @@ try {
   assert.equal(later.find((node) => node.role === 'image' && node.name === 'Capacity estimates by log date (mAh)')?.description,
     second.capacityDescription);
   const laterPicker = later.find((node) => node.role === 'combo box');
-  assert.ok(laterPicker && (nodes(laterPicker).some((node) => node.name === second.date && node.states.includes('selected'))
-    || laterPicker.description.includes(second.date) || (laterPicker.text ?? '').includes(second.date)),
-  `the date picker follows the picked date ${second.date}`);
+  assert.equal(laterPicker?.description, `Log date \u00b7 ${second.date}`, 'the date picker follows the picked date');
   process.stdout.write('passed: the page reads as it shows\n');
 } finally {
   await app.close();

@@ -38,7 +38,7 @@ const ELEMENTS = [
   { id: 'inference-tooltip', path: DEVICE, tag: 'span', role: 'tooltip' },
   { id: 'os-version', path: `${DASH} > header.heading > div`, tag: 'p', classes: ['muted'] },
   { id: 'date-picker', path: `${DASH} > header.heading`, tag: 'label', classes: ['controls'], text: 'Log date' },
-  { id: 'chart-date', path: `${DASH} > header.heading > label#date-picker.controls`, tag: 'select' },
+  { id: 'chart-date', path: `${DASH} > header.heading > label#date-picker.controls`, tag: 'select', aria: { 'aria-describedby': 'log-date' } },
   { id: 'id-warning', path: DASH, tag: 'p', classes: ['warning'], role: 'status', hidden: true },
   { id: 'summary-title', path: SUMMARY, tag: 'h2', text: 'Battery summary' },
   { id: 'log-date', path: SUMMARY, tag: 'p', classes: ['muted'] },
@@ -90,7 +90,7 @@ main#app-view
           span#inference-tooltip [role=tooltip]
         p#os-version.muted
       label#date-picker.controls
-        select#chart-date
+        select#chart-date [aria-describedby=log-date]
     p#id-warning.warning [hidden role=status]
     section [aria-labelledby=summary-title]
       header.heading

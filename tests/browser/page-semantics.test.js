@@ -76,7 +76,8 @@ test('a loaded dashboard reads as it shows, and its chart descriptions follow th
   assert.equal(buttons.find((node) => node.name === 'Why this label is inferred')?.description, first.inference);
 
   const picker = withRole('combobox');
-  assert.deepEqual(picker.map(({ name, value }) => ({ name, value })), [{ name: 'Log date', value: first.date }]);
+  assert.deepEqual(picker.map(({ name, value, description }) => ({ name, value, description })),
+    [{ name: 'Log date', value: first.date, description: `Log date \u00b7 ${first.date}` }]);
 
   const images = withRole('image');
   assert.deepEqual(images.map(({ name, description }) => ({ name, description })), [
@@ -98,5 +99,6 @@ test('a loaded dashboard reads as it shows, and its chart descriptions follow th
     { name: 'Cycles by log date (cycles)', description: second.lineDescription },
     { name: 'Capacity estimates by log date (mAh)', description: second.capacityDescription },
   ]);
-  assert.deepEqual(later.filter((node) => node.role === 'combobox').map(({ value }) => value), [second.date]);
+  assert.deepEqual(later.filter((node) => node.role === 'combobox').map(({ value, description }) => [value, description]),
+    [[second.date, `Log date \u00b7 ${second.date}`]]);
 });

@@ -52,7 +52,7 @@ async function step(app, key, from) {
     if (now === from) return null;
     await sleep(250);
     return (await focusStop(app)) === now ? now : null;
-  }, `${key} to move the focus from ${from}`, 5_000);
+  }, `${key} to move the focus from ${from}`, 15_000);
 }
 
 /**

@@ -3,15 +3,18 @@
 // and the arrows, down to the capacity chart at the end of the page.
 
 import assert from 'node:assert/strict';
+import { setTimeout as sleep } from 'node:timers/promises';
 import { until } from '../app.js';
 import { SAMPLES } from '../../browser/fixtures/controller-page.js';
-import { loadFolder, scrollY } from '../driving.js';
+import { scrollY } from '../driving.js';
+import { loadFolderFiles } from '../page-files.js';
 import { focusStop, walkAround } from '../keyboard.js';
 
 /** @typedef {import('../app.js').RealApp} RealApp */
 
 /**
- * Presses `key` and waits for the page to scroll to where `arrived` says.
+ * Presses `key` and waits for the page to scroll to where `arrived` says and
+ * stop there (the engine animates the scrolling).
  * @param {RealApp} app
  * @param {string} key
  * @param {(now: number, before: number, end: number) => boolean} arrived
@@ -19,8 +22,11 @@ import { focusStop, walkAround } from '../keyboard.js';
 async function scrollWith(app, key, arrived) {
   const before = await scrollY(app);
   app.key(key);
+  const where = () => app.evaluate(() => ({ now: scrollY, end: document.documentElement.scrollHeight - innerHeight }));
   return until(async () => {
-    const { now, end } = await app.evaluate(() => ({ now: scrollY, end: document.documentElement.scrollHeight - innerHeight }));
+    const { now, end } = await where();
+    await sleep(250);
+    if ((await where()).now !== now) return null;
     return arrived(now, before, end) ? now : null;
   }, `${key} to scroll the page from ${before}`, 5_000);
 }
@@ -28,7 +34,7 @@ async function scrollWith(app, key, arrived) {
 export default {
   /** @param {RealApp} app */
   run: async (app) => {
-    await loadFolder(app, SAMPLES.iphone);
+    await loadFolderFiles(app, SAMPLES.iphone);
     await app.evaluate(() => scrollTo(0, 0));
     await app.click('#summary-title');
     const forward = await walkAround(app, 'Tab');

@@ -5,7 +5,8 @@
 import assert from 'node:assert/strict';
 import { until, xdotool } from '../app.js';
 import { SAMPLES } from '../../browser/fixtures/controller-page.js';
-import { loadFolder, painted, scrollY } from '../driving.js';
+import { painted, scrollY } from '../driving.js';
+import { loadFolderFiles } from '../page-files.js';
 
 /** @typedef {import('../app.js').RealApp} RealApp */
 
@@ -41,7 +42,7 @@ async function controlWheel(app, direction) {
 export default {
   /** @param {RealApp} app */
   run: async (app) => {
-    await loadFolder(app, SAMPLES.iphone);
+    await loadFolderFiles(app, SAMPLES.iphone);
     await app.click('#summary-title');
     assert.equal(await app.zoom(), 1);
     const steps = /** @type {const} */ ([
