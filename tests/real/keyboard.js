@@ -40,29 +40,35 @@ export const pageControls = (app) => app.evaluate(() => Array.from(document.quer
 
 /**
  * Presses `key` and waits until the focus has moved and stays; returns where
- * to. (Focusing the date picker passes through the page itself first.)
+ * to. (Focusing the date picker passes through the page itself first.) From
+ * the page itself, with no control focused, a press may leave the focus
+ * where it is: then that stop is returned again.
  * @param {RealApp} app
  * @param {string} key
  * @param {string} from
  */
 async function step(app, key, from) {
   app.key(key);
+  const patience = from.startsWith('body') ? 8_000 : 15_000;
   return until(async () => {
     const now = await focusStop(app);
     if (now === from) return null;
     await sleep(250);
     return (await focusStop(app)) === now ? now : null;
-  }, `${key} to move the focus from ${from}`, 15_000);
+  }, `${key} to move the focus from ${from}`, patience).catch((error) => {
+    if (from.startsWith('body')) return from;
+    throw error;
+  });
 }
 
 /**
  * Presses `key` (Tab or shift+Tab) from the page's first (or last) control
  * until the focus comes back to it, and checks the way: every control of the
- * page once, in order, and between the last and the first at most two stops
- * on the page itself or on the menu bar. (WebKitGTK gives the focus up past
- * the last control and takes it back on the next key, on the page rather
- * than on its first control.) Never a widget outside the page that keeps the
- * focus.
+ * page once, in order, and between the last and the first at most three
+ * presses that rest on the page itself or on the menu bar. (WebKitGTK gives
+ * the focus up past the last control and takes it back on the next key, on
+ * the page rather than on its first control.) Never a widget outside the page
+ * that keeps the focus.
  * @param {RealApp} app
  * @param {'Tab' | 'shift+Tab'} key
  */
@@ -89,6 +95,6 @@ export async function walkAround(app, key) {
   for (const stop of elsewhere) {
     assert.match(stop, /^(body|body, unfocused|widget GtkPopoverMenuBar.*)$/, `${key} left the page for ${stop}, which is neither the page nor the menu bar`);
   }
-  assert.ok(elsewhere.length <= 2, `${key} stops twice at most between the last control and the first: ${elsewhere.join(', ')}`);
+  assert.ok(elsewhere.length <= 3, `${key} rests three times at most between the last control and the first: ${elsewhere.join(', ')}`);
   return { order, elsewhere };
 }
