@@ -17,6 +17,7 @@ import {
   views,
 } from './battery-report.js';
 import { chartRanges, lineIsBroken, offeredRanges, paintChart, rangeStart } from './trend-chart.js';
+import { chartDescription } from './chart-description.js';
 
 /** @typedef {import('./battery-report.js').Snapshot} Snapshot */
 /** @typedef {import('./battery-report.js').TrendEntry} TrendEntry */
@@ -572,6 +573,11 @@ function startController(doc) {
     const inference = typeof summary.deviceInference === 'string' ? summary.deviceInference : '';
     elements.deviceInference.hidden = inference === '';
     elements.inferenceTooltip.textContent = inference;
+    // The heading, and the dashboard named after it, read as its visible
+    // words; the explanation is the "?" button's description.
+    const heading = `${summary.device}${inference === '' ? '' : elements.deviceInference.textContent}`;
+    elements.device.parentElement?.setAttribute('aria-label', heading);
+    elements.dashboard.setAttribute('aria-label', heading);
     elements.osVersion.textContent = `OS version · ${summary.osVersion ? summary.osVersion : 'Unavailable'}`;
     elements.logDate.textContent = `Log date · ${summary.date ?? 'Unavailable'}`;
     const rows = [];
@@ -601,6 +607,9 @@ function startController(doc) {
           return row;
         }),
       );
+      // What the chart shows, for those who cannot see it.
+      const description = doc.getElementById(chart.canvas.getAttribute('aria-describedby') ?? '');
+      if (description) description.textContent = chartDescription(state.data, chart.view, selectedIndex());
     }
     redraw();
   };

@@ -21,6 +21,9 @@ std::optional<KeyEquivalent> key_equivalent(MenuRole role) {
     case MenuRole::SelectAll: return command('a');
     case MenuRole::ToggleFullScreen: return KeyEquivalent{.command = true, .control = true, .key = 'f'};
     case MenuRole::Minimize: return command('m');
+    case MenuRole::ActualSize: return command('0');
+    case MenuRole::ZoomIn: return command('+');
+    case MenuRole::ZoomOut: return command('-');
     case MenuRole::About:
     case MenuRole::Services:
     case MenuRole::Zoom:

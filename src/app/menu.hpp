@@ -26,6 +26,12 @@ enum class MenuRole {
   ToggleFullScreen,
   Minimize,
   Zoom,
+  // The page's own zoom, which every web-view application on Linux offers:
+  // back to its actual size, one step larger, one step smaller. (Zoom above
+  // is the window's.)
+  ActualSize,
+  ZoomIn,
+  ZoomOut,
   Separator,
 };
 

@@ -49,6 +49,9 @@ std::string standard_title(MenuRole role, const std::optional<std::string>& appl
     case MenuRole::ToggleFullScreen: return "Toggle Full Screen";
     case MenuRole::Minimize: return "Minimize";
     case MenuRole::Zoom: return "Zoom";
+    case MenuRole::ActualSize: return "Actual Size";
+    case MenuRole::ZoomIn: return "Zoom In";
+    case MenuRole::ZoomOut: return "Zoom Out";
     case MenuRole::Separator: return "";
   }
   return "";
@@ -77,7 +80,7 @@ Result<Menu> ModelMenuFacility::standard_menu() {
       submenu("File", {entry(CloseWindow)}),
       submenu("Edit", {entry(Undo), entry(Redo), entry(Separator), entry(Cut), entry(Copy), entry(Paste),
                        entry(SelectAll)}),
-      submenu("View", {entry(ToggleFullScreen)}),
+      submenu("View", {entry(ToggleFullScreen), entry(Separator), entry(ActualSize), entry(ZoomIn), entry(ZoomOut)}),
       submenu("Window", {entry(Minimize), entry(Zoom), entry(Separator), entry(CloseWindow)}),
       submenu("Help", {}),
   }};

@@ -38,7 +38,7 @@ const ELEMENTS = [
   { id: 'inference-tooltip', path: DEVICE, tag: 'span', role: 'tooltip' },
   { id: 'os-version', path: `${DASH} > header.heading > div`, tag: 'p', classes: ['muted'] },
   { id: 'date-picker', path: `${DASH} > header.heading`, tag: 'label', classes: ['controls'], text: 'Log date' },
-  { id: 'chart-date', path: `${DASH} > header.heading > label#date-picker.controls`, tag: 'select' },
+  { id: 'chart-date', path: `${DASH} > header.heading > label#date-picker.controls`, tag: 'select', aria: { 'aria-describedby': 'log-date' } },
   { id: 'id-warning', path: DASH, tag: 'p', classes: ['warning'], role: 'status', hidden: true },
   { id: 'summary-title', path: SUMMARY, tag: 'h2', text: 'Battery summary' },
   { id: 'log-date', path: SUMMARY, tag: 'p', classes: ['muted'] },
@@ -53,19 +53,21 @@ const ELEMENTS = [
   { id: 'chart-range', path: DASH, tag: 'div', classes: ['chart-range'], hidden: true },
   { id: 'chart-ranges', path: `${DASH} > div#chart-range.chart-range`, tag: 'div', classes: ['controls'], role: 'group', aria: { 'aria-label': 'Chart range', 'aria-describedby': 'chart-range-note' } },
   { id: 'chart-range-note', path: `${DASH} > div#chart-range.chart-range`, tag: 'p', classes: ['muted'], hidden: true },
-  { id: 'trend-title', path: `${DASH} > section.trend > header.heading`, tag: 'h2', text: 'Battery trend' },
+  { id: 'trend-title', path: `${DASH} > section.trend > header.heading`, tag: 'h2', aria: { 'aria-label': 'Battery trend' }, text: 'Battery trend' },
   { id: 'gap-alert', path: `${DASH} > section.trend > header.heading > h2#trend-title`, tag: 'span', classes: ['gap-alert'], hidden: true },
   { id: 'gap-tooltip', path: `${DASH} > section.trend > header.heading > h2#trend-title > span#gap-alert.gap-alert`, tag: 'span', role: 'tooltip', text: GAP_TEXT },
   { id: 'metrics', path: `${DASH} > section.trend > header.heading`, tag: 'div', classes: ['controls'], role: 'group', aria: { 'aria-label': 'Chart metric' } },
   { id: 'chart-status', path: `${DASH} > section.trend`, tag: 'p', classes: ['muted'], hidden: true },
   { id: 'plot', path: `${DASH} > section.trend`, tag: 'div' },
-  { id: 'line-chart', path: `${DASH} > section.trend > div#plot`, tag: 'canvas', role: 'img' },
+  { id: 'line-chart', path: `${DASH} > section.trend > div#plot`, tag: 'canvas', role: 'img', aria: { 'aria-describedby': 'line-chart-description' } },
   { id: 'legend', path: `${DASH} > section.trend > div#plot`, tag: 'dl', classes: ['legend'], aria: { 'aria-label': 'Trend reading at selected date' } },
+  { id: 'line-chart-description', path: `${DASH} > section.trend > div#plot`, tag: 'p', hidden: true },
   { id: 'capacity-title', path: `${DASH} > section.trend`, tag: 'h2', text: 'Capacity estimates' },
   { id: 'capacity-status', path: `${DASH} > section.trend`, tag: 'p', classes: ['muted'], hidden: true },
   { id: 'capacity-plot', path: `${DASH} > section.trend`, tag: 'div' },
-  { id: 'capacity-chart', path: `${DASH} > section.trend > div#capacity-plot`, tag: 'canvas', role: 'img', aria: { 'aria-label': 'Capacity estimates by log date (mAh)' } },
+  { id: 'capacity-chart', path: `${DASH} > section.trend > div#capacity-plot`, tag: 'canvas', role: 'img', aria: { 'aria-describedby': 'capacity-chart-description', 'aria-label': 'Capacity estimates by log date (mAh)' } },
   { id: 'capacity-legend', path: `${DASH} > section.trend > div#capacity-plot`, tag: 'dl', classes: ['legend'], aria: { 'aria-label': 'Capacity readings at selected date' } },
+  { id: 'capacity-chart-description', path: `${DASH} > section.trend > div#capacity-plot`, tag: 'p', hidden: true },
   { id: 'help-view', path: BODY, tag: 'main', hidden: true },
 ];
 
@@ -91,7 +93,7 @@ main#app-view
           span#inference-tooltip [role=tooltip]
         p#os-version.muted
       label#date-picker.controls
-        select#chart-date
+        select#chart-date [aria-describedby=log-date]
     p#id-warning.warning [hidden role=status]
     section [aria-labelledby=summary-title]
       header.heading
@@ -111,21 +113,23 @@ main#app-view
       p#chart-range-note.muted [hidden]
     section.trend [aria-labelledby=trend-title]
       header.heading
-        h2#trend-title
+        h2#trend-title [aria-label=Battery trend]
           span#gap-alert.gap-alert [hidden]
             button.gap-badge [aria-describedby=gap-tooltip aria-label=Why there is a gap in the line type=button]
             span#gap-tooltip [role=tooltip]
         div#metrics.controls [aria-label=Chart metric role=group]
       p#chart-status.muted [hidden]
       div#plot
-        canvas#line-chart [role=img]
+        canvas#line-chart [aria-describedby=line-chart-description role=img]
         dl#legend.legend [aria-label=Trend reading at selected date]
+        p#line-chart-description [hidden]
     section.trend [aria-labelledby=capacity-title]
       h2#capacity-title
       p#capacity-status.muted [hidden]
       div#capacity-plot
-        canvas#capacity-chart [aria-label=Capacity estimates by log date (mAh) role=img]
+        canvas#capacity-chart [aria-describedby=capacity-chart-description aria-label=Capacity estimates by log date (mAh) role=img]
         dl#capacity-legend.legend [aria-label=Capacity readings at selected date]
+        p#capacity-chart-description [hidden]
 main#help-view [hidden]
   header.heading
     h1

@@ -32,6 +32,7 @@ std::string role_name(MenuRole role) {
       {Undo, "Undo"},         {Redo, "Redo"},             {Cut, "Cut"},
       {Copy, "Copy"},         {Paste, "Paste"},           {SelectAll, "Select All"},
       {ToggleFullScreen, "Toggle Full Screen"}, {Minimize, "Minimize"}, {Zoom, "Zoom"},
+      {ActualSize, "Actual Size"}, {ZoomIn, "Zoom In"}, {ZoomOut, "Zoom Out"},
       {Separator, "separator"}};
   return names.at(role);
 }
@@ -165,6 +166,10 @@ TEST(MenuBuilder, TurnsTheStandardMenuIntoTheApplicationMenu) {
             "  \"Select All\" (Select All) Command+A\n"
             "[View]\n"
             "  \"Toggle Full Screen\" (Toggle Full Screen) Control+Command+F\n"
+            "  ---\n"
+            "  \"Actual Size\" (Actual Size) Command+0\n"
+            "  \"Zoom In\" (Zoom In) Command++\n"
+            "  \"Zoom Out\" (Zoom Out) Command+-\n"
             "[Window]\n"
             "  \"Minimize\" (Minimize) Command+M\n"
             "  \"Zoom\" (Zoom)\n"
@@ -354,7 +359,7 @@ TEST(ModelMenuFacility, RefusesPositionsAndKindsThatAreNotThere) {
   outcomes.emplace_back("remove past the end", facility.remove_entry(menu, {1}, 1));
   outcomes.emplace_back("insert past the end", facility.insert_entry(menu, {5}, 1, entry(Zoom)));
   outcomes.emplace_back("retitle a submenu as predefined", facility.set_predefined_title(menu, {}, 0, "x"));
-  outcomes.emplace_back("retitle past the end", facility.set_predefined_title(menu, {3}, 1, "x"));
+  outcomes.emplace_back("retitle past the end", facility.set_predefined_title(menu, {3}, 5, "x"));
   for (const auto& [name, outcome] : outcomes) {
     EXPECT_FALSE(outcome) << name;
     if (!outcome) {

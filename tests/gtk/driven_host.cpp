@@ -20,7 +20,13 @@
 //   {"id":4,"op":"folder-dialog"}
 //       -> the folder the open folder dialog shows, as a path, or null while
 //          no folder dialog is open
-//   {"id":5,"op":"quit"}
+//   {"id":5,"op":"focus"}
+//       -> which widget of the main window has the keyboard focus, by its type
+//          name (null for none), and whether it is the web view:
+//          {"widget":"WebKitWebView","page":true}
+//   {"id":6,"op":"zoom"}
+//       -> the web view's zoom level, 1 at the page's actual size
+//   {"id":7,"op":"quit"}
 //
 // A request that fails answers {"id":…,"ok":false,"error":"…"}. The host ends
 // when its window closes, on "quit", or when its standard input closes.
@@ -135,6 +141,13 @@ void handle(Host& host, const std::string& line) {
     snapshot(host, id, request.value("path", ""));
   } else if (op == "folder-dialog") {
     answer(id, true, folder_dialog_folder());
+  } else if (op == "focus") {
+    GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(host.window));
+    answer(id, true,
+           {{"widget", focus != nullptr ? json(G_OBJECT_TYPE_NAME(focus)) : json(nullptr)},
+            {"page", focus == GTK_WIDGET(host.web_view)}});
+  } else if (op == "zoom") {
+    answer(id, true, webkit_web_view_get_zoom_level(host.web_view));
   } else if (op == "quit") {
     answer(id, true, true);
     g_application_quit(g_application_get_default());

@@ -156,6 +156,10 @@ const char* const expected_menu_bar =
     "  Select All -> app.select-all <Control>a\n"
     "[View]\n"
     "  Toggle Full Screen -> app.toggle-fullscreen F11\n"
+    "  ---\n"
+    "  Actual Size -> app.zoom-actual-size <Control>0\n"
+    "  Zoom In -> app.zoom-in <Control>plus\n"
+    "  Zoom Out -> app.zoom-out <Control>minus\n"
     "[Window]\n"
     "  Minimize -> app.minimize <Control>m\n"
     "  Zoom -> app.zoom\n"
@@ -193,6 +197,18 @@ void check_menu_bar(Checks& checks, GtkWindow* window) {
     const bool matches = accels != nullptr && accels[0] != nullptr && accelerator == accels[0] && accels[1] == nullptr;
     g_strfreev(accels);
     checks.expect(matches, action + " is not bound to " + accelerator + " alone");
+  }
+  // The page's zoom also answers the keypad, and Ctrl+= for Ctrl++.
+  const std::vector<std::pair<std::string, std::vector<std::string>>> zoom_keys{
+      {"app.zoom-actual-size", {"<Control>0", "<Control>KP_0"}},
+      {"app.zoom-in", {"<Control>plus", "<Control>equal", "<Control>KP_Add"}},
+      {"app.zoom-out", {"<Control>minus", "<Control>KP_Subtract"}}};
+  for (const auto& [action, expected] : zoom_keys) {
+    char** accels = gtk_application_get_accels_for_action(application(), action.c_str());
+    std::vector<std::string> bound;
+    for (char** accel = accels; accels != nullptr && *accel != nullptr; ++accel) bound.emplace_back(*accel);
+    g_strfreev(accels);
+    checks.expect(bound == expected, action + " is not bound to its zoom keys");
   }
   for (const char* action : {"app.about", "app.zoom"}) {
     char** accels = gtk_application_get_accels_for_action(application(), action);

@@ -172,6 +172,9 @@ export async function startApp({ host, theme = 'Adwaita', unprivileged: withoutR
   })), 'the controller to start');
 
   const app = {
+    /** The app's process id. */
+    pid: /** @type {number} */ (child.pid),
+
     /**
      * Runs `fn` in the page with `arg` (both sent as text, like Playwright's
      * evaluate) and returns its JSON result.
@@ -190,6 +193,12 @@ export async function startApp({ host, theme = 'Adwaita', unprivileged: withoutR
 
     /** The folder the open folder dialog shows; null while none is open. */
     folderDialog: () => /** @type {Promise<string | null>} */ (ask({ op: 'folder-dialog' })),
+
+    /** Which widget of the window has the keyboard focus, and whether it is the web view. */
+    focus: () => /** @type {Promise<{ widget: string | null, page: boolean }>} */ (ask({ op: 'focus' })),
+
+    /** The web view's zoom level, 1 at the page's actual size. */
+    zoom: () => /** @type {Promise<number>} */ (ask({ op: 'zoom' })),
 
     /**
      * Moves the pointer to a point of the page (CSS pixels from the web view's

@@ -225,6 +225,11 @@ void edit(const ApplicationMenu& menu, const char* command) {
   if (menu.web_view != nullptr) webkit_web_view_execute_editing_command(menu.web_view, command);
 }
 
+// Zooms the page in the main window, if it is still open.
+void zoom(const ApplicationMenu& menu, PageZoom change) {
+  if (menu.web_view != nullptr) zoom_page(menu.web_view, change);
+}
+
 void toggle(GtkWindow* window, gboolean (*is_on)(GtkWindow*), void (*on)(GtkWindow*), void (*off)(GtkWindow*)) {
   if (is_on(window)) {
     off(window);
@@ -284,6 +289,10 @@ constexpr RoleAction role_actions[] = {
          toggle(window, gtk_window_is_maximized, gtk_window_maximize, gtk_window_unmaximize);
        });
      }},
+    {MenuRole::ActualSize, "zoom-actual-size",
+     [](ApplicationMenu& menu, GVariant*) { zoom(menu, PageZoom::ActualSize); }},
+    {MenuRole::ZoomIn, "zoom-in", [](ApplicationMenu& menu, GVariant*) { zoom(menu, PageZoom::In); }},
+    {MenuRole::ZoomOut, "zoom-out", [](ApplicationMenu& menu, GVariant*) { zoom(menu, PageZoom::Out); }},
 };
 
 const char* action_name(MenuRole role) {
@@ -348,7 +357,30 @@ std::optional<std::string> linux_accelerator(MenuRole role) {
   if (key->shift) accelerator += "<Shift>";
   if (key->command || key->control) accelerator += "<Control>";
   if (key->option) accelerator += "<Alt>";
-  return accelerator + key->key;
+  // GTK names the keys of signs; letters and digits name themselves.
+  switch (key->key) {
+    case '+': return accelerator + "plus";
+    case '-': return accelerator + "minus";
+    default: return accelerator + key->key;
+  }
+}
+
+std::vector<std::string> linux_accelerators(MenuRole role) {
+  std::vector<std::string> accelerators;
+  if (auto shown = linux_accelerator(role)) accelerators.push_back(std::move(*shown));
+  // The page's zoom answers the keypad's keys too, and Ctrl+= zooms in
+  // without Shift on layouts where + shares its key with =, as in every GTK
+  // application with a web view.
+  switch (role) {
+    case MenuRole::ActualSize: accelerators.emplace_back("<Control>KP_0"); break;
+    case MenuRole::ZoomIn:
+      accelerators.emplace_back("<Control>equal");
+      accelerators.emplace_back("<Control>KP_Add");
+      break;
+    case MenuRole::ZoomOut: accelerators.emplace_back("<Control>KP_Subtract"); break;
+    default: break;
+  }
+  return accelerators;
 }
 
 void install_application_menu(GtkApplication* application, ApplicationMenu& menu) {
@@ -365,11 +397,13 @@ void install_application_menu(GtkApplication* application, ApplicationMenu& menu
   // Only the keys of entries that are shown are taken from the page: the web
   // view keeps every other shortcut.
   for (const MenuRole role : writer.roles_shown()) {
-    const auto accelerator = linux_accelerator(role);
-    if (!accelerator) continue;
+    const auto accelerators = linux_accelerators(role);
+    if (accelerators.empty()) continue;
     const std::string name = std::string("app.") + action_name(role);
-    const char* accelerators[] = {accelerator->c_str(), nullptr};
-    gtk_application_set_accels_for_action(application, name.c_str(), accelerators);
+    std::vector<const char*> list;
+    for (const auto& accelerator : accelerators) list.push_back(accelerator.c_str());
+    list.push_back(nullptr);
+    gtk_application_set_accels_for_action(application, name.c_str(), list.data());
   }
   if (g_menu_model_get_n_items(G_MENU_MODEL(bar.get())) > 0) {
     gtk_application_set_menubar(application, G_MENU_MODEL(bar.get()));

@@ -63,6 +63,17 @@ void answer_file_choosers_with_folders(WebKitWebView* web_view, const FolderPick
 // The regular files directly in `folder`, following links, in name order.
 std::vector<std::filesystem::path> folder_files(const std::filesystem::path& folder);
 
+// Takes WebKitGTK's hidden key-translation widget out of the focus chain, so
+// the keyboard focus never gets stuck outside the page (key_translator_focus.cpp).
+void keep_key_translator_out_of_focus(WebKitWebView* web_view);
+
+// The page's zoom: back to its actual size, or one step in or out.
+enum class PageZoom { ActualSize, In, Out };
+void zoom_page(WebKitWebView* web_view, PageZoom change);
+
+// Control with the wheel over the page zooms it instead of scrolling.
+void zoom_with_control_and_wheel(WebKitWebView* web_view);
+
 // Creates the window described by `record` around `content`.
 GtkWindow* new_window_from_record(GtkApplication* application, const WindowRecord& record, GtkWidget* content);
 
@@ -109,5 +120,9 @@ void attach_application_menu(ApplicationMenu& menu, GtkApplicationWindow* window
 
 // The accelerator of a role on Linux desktops, in GTK's syntax, if it has one.
 std::optional<std::string> linux_accelerator(MenuRole role);
+
+// Every accelerator of a role on Linux desktops: the one the menu shows first,
+// then the other keys that do the same there (the keypad's, Ctrl+= for Ctrl++).
+std::vector<std::string> linux_accelerators(MenuRole role);
 
 }  // namespace quorvane::gtk

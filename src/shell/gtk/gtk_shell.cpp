@@ -64,6 +64,8 @@ void on_activate(GtkApplication* application, gpointer user_data) {
                                                 private_network_session(), "user-content-manager",
                                                 content_manager.get(), nullptr));
   restrict_navigation(web_view);
+  keep_key_translator_out_of_focus(web_view);
+  zoom_with_control_and_wheel(web_view);
   answer_file_choosers_with_folders(web_view, session.folder_picker);
   g_signal_connect(web_view, "load-changed", G_CALLBACK(on_load_changed), &session);
 
