@@ -17,7 +17,6 @@ import {
   views,
 } from './battery-report.js';
 import { chartRanges, lineIsBroken, offeredRanges, paintChart, rangeStart } from './trend-chart.js';
-import { chartDescription } from './chart-description.js';
 
 /** @typedef {import('./battery-report.js').Snapshot} Snapshot */
 /** @typedef {import('./battery-report.js').TrendEntry} TrendEntry */
@@ -286,6 +285,34 @@ export function averageRows(entries) {
   pushAverage(rows, 'avgMaxSoc', 'Average highest charge', highs, percent);
   pushAverage(rows, 'avgSwing', 'Average daily swing', swings, percent);
   return rows;
+}
+
+/**
+ * What a chart of `view` shows, as text for those who cannot see it: the span
+ * of log dates it paints (from the entry at `from` to the last) and its
+ * readings at the picked entry `selected`, which may lie before the painted
+ * span. The canvas says what it plots in its name; this is its description.
+ * Empty when there is no such entry.
+ * @param {ReadonlyArray<TrendEntry>} data
+ * @param {ChartView} view
+ * @param {number} selected
+ * @param {number} [from]
+ * @returns {string}
+ */
+export function chartDescription(data, view, selected, from = 0) {
+  const entry = data[selected];
+  if (entry === undefined || from >= data.length) return '';
+  const first = data[from].date;
+  const last = data[data.length - 1].date;
+  const count = data.length - from;
+  const span = count === 1 ? `1 log date, ${first}.` : `${count} log dates from ${first} to ${last}.`;
+  const readings = view.keys.map((key) => {
+    const point = entry.points[key];
+    const spec = metrics[key];
+    return `${spec.label} ${point == null ? 'Unavailable' : quantity(point.value, spec.suffix)}`;
+  });
+  const which = selected === data.length - 1 ? 'Latest' : 'Picked';
+  return `${span} ${which} date ${entry.date}: ${readings.join(', ')}.`;
 }
 
 // ---------------------------------------------------------------------------
@@ -609,7 +636,7 @@ function startController(doc) {
       );
       // What the chart shows, for those who cannot see it.
       const description = doc.getElementById(chart.canvas.getAttribute('aria-describedby') ?? '');
-      if (description) description.textContent = chartDescription(state.data, chart.view, selectedIndex());
+      if (description) description.textContent = chartDescription(state.data, chart.view, selectedIndex(), paintedFrom());
     }
     redraw();
   };

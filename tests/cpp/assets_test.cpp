@@ -24,8 +24,7 @@ TEST(PageAssets, CarryEveryPageFileByteForByteWithItsMediaType) {
       {"/index.html", "text/html"},         {"/styles.css", "text/css"},
       {"/favicon.png", "image/png"},        {"/main.js", "text/javascript"},
       {"/log-parser.js", "text/javascript"}, {"/battery-report.js", "text/javascript"},
-      {"/trend-chart.js", "text/javascript"}, {"/chart-description.js", "text/javascript"},
-      {"/about.html", "text/html"},
+      {"/trend-chart.js", "text/javascript"}, {"/about.html", "text/html"},
       {"/assets/about-icon.png", "image/png"},
   };
   const auto& table = page_assets();

@@ -4,7 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 
-import { chartDescription } from '../../frontend/chart-description.js';
+import { chartDescription } from '../../frontend/main.js';
 import { capacityView, views } from '../../frontend/battery-report.js';
 
 /** @typedef {import('../../frontend/battery-report.js').TrendEntry} TrendEntry */
@@ -55,6 +55,18 @@ test('says the span of dates, which date is picked and the readings there', () =
 test('a single log date is both the span and the latest date', () => {
   assert.equal(chartDescription(week.slice(0, 1), health, 0),
     '1 log date, 2026-03-01. Latest date 2026-03-01: Battery health (Reported) 96%.');
+});
+
+test('with a range, the span is the painted dates and the picked date may lie before them', () => {
+  const cases = [
+    { selected: 2, from: 1, text: '2 log dates from 2026-03-02 to 2026-03-03. Latest date 2026-03-03: Battery health (Reported) 95.5%.' },
+    { selected: 2, from: 2, text: '1 log date, 2026-03-03. Latest date 2026-03-03: Battery health (Reported) 95.5%.' },
+    { selected: 0, from: 1, text: '2 log dates from 2026-03-02 to 2026-03-03. Picked date 2026-03-01: Battery health (Reported) 96%.' },
+    { selected: 0, from: 3, text: '' },
+  ];
+  for (const { selected, from, text } of cases) {
+    assert.equal(chartDescription(week, health, selected, from), text, `${selected} from ${from}`);
+  }
 });
 
 test('says nothing without a picked entry', () => {
