@@ -153,10 +153,10 @@ describe('history CSV cells', () => {
   });
 
   test('numbers are plain: no grouping, a dot for decimals, never an exponent', () => {
-    for (const [value, text] of [
+    for (const [value, text] of /** @type {Array<[number, string]>} */ ([
       [1500, '1500'], [12345678, '12345678'], [95.25, '95.25'], [96.0, '96'], [0, '0'], [-7000, '-7000'],
       [1e21, '1000000000000000000000'], [1e-7, '0.0000001'], [0.30000000000000004, '0.30000000000000004'],
-    ]) {
+    ])) {
       assert.equal(plainNumber(value), text, String(value));
     }
   });
