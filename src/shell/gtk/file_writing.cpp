@@ -43,7 +43,7 @@ Result<void> write_file_whole(const std::filesystem::path& path, std::string_vie
 
 G_GNUC_BEGIN_IGNORE_DEPRECATIONS
 void show_failure(GtkWindow* parent, const std::string& what, const std::string& why) {
-  GtkWidget* dialog = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT,
+  GtkWidget* dialog = gtk_message_dialog_new(parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
                                              GTK_MESSAGE_ERROR, GTK_BUTTONS_CLOSE, "%s", what.c_str());
   gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", why.c_str());
   g_signal_connect(dialog, "response", G_CALLBACK(gtk_window_destroy), nullptr);

@@ -77,11 +77,14 @@ void print_page(ApplicationMenu& menu) {
         GObjectPtr<JSCValue> ignored(webkit_web_view_evaluate_javascript_finish(web_view, result, &error));
         g_clear_error(&error);
         WebKitPrintOperation* operation = webkit_print_operation_new(web_view);
-        const auto back_to_screen = +[](WebKitPrintOperation* done, gpointer) {
-          run_in_page(webkit_print_operation_get_web_view(done), "window.__QUORVANE_INTERNALS__?.preparePrint?.(false)");
+        const auto back_to_screen = +[](WebKitPrintOperation* done, gpointer data) {
+          const auto& menu = *static_cast<ApplicationMenu*>(data);
+          if (menu.web_view != nullptr) {
+            run_in_page(menu.web_view, "window.__QUORVANE_INTERNALS__?.preparePrint?.(false)");
+          }
           g_object_unref(done);
         };
-        g_signal_connect(operation, "finished", G_CALLBACK(back_to_screen), nullptr);
+        g_signal_connect(operation, "finished", G_CALLBACK(back_to_screen), &menu);
         g_signal_connect(operation, "failed", G_CALLBACK(+[](WebKitPrintOperation* failed, GError* why, gpointer data) {
           show_failure(static_cast<ApplicationMenu*>(data)->main_window, "The page could not be printed.",
                        why != nullptr ? why->message : "The printer reported an error.");
@@ -93,7 +96,7 @@ void print_page(ApplicationMenu& menu) {
         } catch (const std::exception& failure) {
           show_failure(menu.main_window, "The page could not be printed.", failure.what());
         }
-        if (!started) back_to_screen(operation, nullptr);
+        if (!started) back_to_screen(operation, &menu);
       },
       &menu);
 }

@@ -50,7 +50,7 @@ void finish(GtkWidget* chooser, std::optional<std::filesystem::path> path) {
 // behind the question, and comes back if the answer is no.
 void confirm_replacing(GtkWidget* chooser, const std::filesystem::path& path) {
   GtkWidget* question = gtk_message_dialog_new(
-      GTK_WINDOW(chooser), GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
+      GTK_WINDOW(chooser), static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
       "A file named \u201c%s\u201d already exists. Do you want to replace it?", path.filename().c_str());
   gtk_message_dialog_format_secondary_text(
       GTK_MESSAGE_DIALOG(question), "The file already exists in \u201c%s\u201d. Replacing it will overwrite its contents.",
