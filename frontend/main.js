@@ -801,13 +801,30 @@ function startController(doc) {
   const dashboardShown = () => !elements.dashboard.hidden && !elements.appView.hidden;
 
   // Printing paints the charts again, light and at print resolution, for the
-  // box they print in; afterwards they are painted for the screen again.
+  // box they print in, and prints them as images of those paintings: WebKitGTK
+  // prints a canvas as a black box (this can go once it prints canvases as
+  // they are painted). Afterwards they are painted for the screen again.
+  const printImages = charts().map((chart) => {
+    const image = /** @type {HTMLImageElement} */ (doc.createElement('img'));
+    image.className = 'print-chart';
+    chart.canvas.after(image);
+    return image;
+  });
   /** @param {boolean} printing */
   const preparePrint = (printing) => {
     if (state.printing === printing) return;
     state.printing = printing;
     doc.documentElement.classList.toggle('printing', printing);
     redraw();
+    charts().forEach((chart, index) => {
+      const image = printImages[index];
+      if (printing && !chart.plot.hidden) {
+        image.alt = chart.canvas.getAttribute('aria-label') ?? '';
+        image.src = chart.canvas.toDataURL('image/png');
+      } else {
+        image.removeAttribute('src');
+      }
+    });
   };
 
   /**

@@ -101,12 +101,16 @@
   /**
    * Called by the host around its own printing: the page prepares itself for
    * paper and back with the events a browser sends around `print()`, which
-   * the web engine does not send when the host prints the view. This can go
-   * once the engine sends them for a print it is asked for from outside.
+   * the web engine does not send when the host prints the view (this can go
+   * once the engine sends them for a print it is asked for from outside).
+   * Resolves once every image of the page is ready to be printed.
    * @param {boolean} printing
+   * @returns {Promise<void>}
    */
-  const preparePrint = (printing) => {
+  const preparePrint = async (printing) => {
     globalThis.dispatchEvent(new Event(printing ? 'beforeprint' : 'afterprint'));
+    if (!printing) return;
+    await Promise.all(Array.from(document.images, (image) => image.decode().catch(() => undefined)));
   };
 
   Object.defineProperty(globalThis, '__QUORVANE_INTERNALS__', {

@@ -409,12 +409,12 @@ TEST(PageEntries, EndWithTheFirstErrorOfTheFacility) {
     FakeFacility facility;
     auto menu = build_application_menu(facility, quorvane_app());
     ASSERT_TRUE(menu);
-    facility.calls.clear();
-    facility.fail_at = {Operation::InsertEntry, call + 1};  // the About entry was the first insertion
+    facility.calls.clear();  // the count of insertions starts again
+    facility.fail_at = std::make_pair(Operation::InsertEntry, call);
     const auto added = add_page_entries(facility, menu.value());
     ASSERT_FALSE(added);
     EXPECT_EQ(added.error().description, "operation " + std::to_string(static_cast<int>(Operation::InsertEntry)) +
-                                             " call " + std::to_string(call + 1) + " refused");
+                                             " call " + std::to_string(call) + " refused");
     EXPECT_EQ(facility.calls.size(), static_cast<std::size_t>(call));
   }
 }

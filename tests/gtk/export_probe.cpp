@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <webkit/webkit.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -163,7 +164,7 @@ void check_print(Run& run, WebKitWebView* web_view) {
   const bool counted = std::regex_search(info, pages, std::regex(R"(Pages:\s+(\d+))"));
   const int count = counted ? std::stoi(pages[1]) : 0;
   run.checks.expect(count >= 1 && count <= 2, "the report has " + std::to_string(count) + " pages:\n" + info);
-  const std::string size = run.paper == "a4" ? "595.276 x 841.89" : "612 x 792";
+  const std::string size = run.paper == "a4" ? "595 x 842 pts" : "612 x 792 pts";
   run.checks.expect(info.find(size) != std::string::npos, "the pages are not " + run.paper + ":\n" + info);
   const std::string text = output_of({"pdftotext", "-layout", run.output, "-"});
   for (const char* expected : {"iPhone", "OS version \u00b7 iPhone OS", "Battery summary", "Log date \u00b7 2026-12-11 10:13:19.00 -0800",

@@ -68,13 +68,14 @@ void export_history(ApplicationMenu& menu) {
 void print_page(ApplicationMenu& menu) {
   if (menu.web_view == nullptr || menu.print_runner == nullptr || !*menu.print_runner) return;
   // The page paints its charts for paper first; printing starts once it has.
-  webkit_web_view_evaluate_javascript(
-      menu.web_view, "window.__QUORVANE_INTERNALS__?.preparePrint?.(true)", -1, nullptr, nullptr, nullptr,
+  webkit_web_view_call_async_javascript_function(
+      menu.web_view, "await window.__QUORVANE_INTERNALS__?.preparePrint?.(true);", -1, nullptr, nullptr, nullptr,
+      nullptr,
       +[](GObject* source, GAsyncResult* result, gpointer data) {
         auto& menu = *static_cast<ApplicationMenu*>(data);
         auto* web_view = WEBKIT_WEB_VIEW(source);
         GError* error = nullptr;
-        GObjectPtr<JSCValue> ignored(webkit_web_view_evaluate_javascript_finish(web_view, result, &error));
+        GObjectPtr<JSCValue> ignored(webkit_web_view_call_async_javascript_function_finish(web_view, result, &error));
         g_clear_error(&error);
         WebKitPrintOperation* operation = webkit_print_operation_new(web_view);
         const auto back_to_screen = +[](WebKitPrintOperation* done, gpointer data) {
