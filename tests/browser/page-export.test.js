@@ -88,24 +88,26 @@ test('a print is a light report without controls, with sharp charts, on at most 
   const printed = await page.evaluate(() => {
     const shown = (/** @type {string} */ selector) => [...document.querySelectorAll(selector)]
       .some((element) => element.getClientRects().length > 0 && getComputedStyle(element).display !== 'none');
-    const canvas = /** @type {HTMLCanvasElement} */ (document.getElementById('line-chart'));
+    const image = /** @type {HTMLImageElement} */ (document.querySelector('#plot .print-chart'));
     return {
       toolbar: shown('.toolbar'),
+      canvases: shown('canvas'),
+      images: shown('.print-chart'),
       buttons: shown('#app-view button'),
       tooltips: shown('[role="tooltip"]'),
       datePicker: shown('#date-picker'),
       reportLine: document.querySelector('.report-line')?.textContent,
       reportLineShown: shown('.report-line'),
       canvas: getComputedStyle(document.documentElement).getPropertyValue('--canvas').trim(),
-      ratio: canvas.width / canvas.getBoundingClientRect().width,
+      ratio: image.naturalWidth / image.getBoundingClientRect().width,
     };
   });
   assert.deepEqual({ ...printed, ratio: undefined }, {
-    toolbar: false, buttons: false, tooltips: false, datePicker: false,
+    toolbar: false, canvases: false, images: true, buttons: false, tooltips: false, datePicker: false,
     reportLine: 'Log dates 2026-11-20 09:01:50.00 -0800 to 2026-12-11 10:13:19.00 -0800 \u00b7 21 logs',
     reportLineShown: true, canvas: '#f5f7f8', ratio: undefined,
   });
-  assert.ok(printed.ratio > 3, `charts painted at ${printed.ratio} pixels per CSS pixel`);
+  assert.ok(printed.ratio > 3, `charts printed at ${printed.ratio} pixels per CSS pixel`);
 
   const scratch = mkdtempSync(path.join(tmpdir(), 'quorvane-print-'));
   try {
@@ -135,6 +137,7 @@ test('a print is a light report without controls, with sharp charts, on at most 
     };
   });
   assert.equal(after.canvas, '#13171d');
+  assert.equal(await page.evaluate(() => document.querySelectorAll('.print-chart[src]').length), 0, 'the print images are let go');
   assert.ok(Math.abs(after.ratio - 1) < 0.01, `charts painted again at ${after.ratio} pixels per CSS pixel`);
   assert.deepEqual(errors, []);
 });
