@@ -173,6 +173,26 @@ void check_print(Run& run, WebKitWebView* web_view) {
                                "Log dates 2026-11-20 09:01:50.00 -0800 to 2026-12-11 10:13:19.00 -0800", "21 logs"}) {
     run.checks.expect(text.find(expected) != std::string::npos, std::string("the PDF lacks \"") + expected + "\"");
   }
+  // The charts print as painted: no page is mostly black, as a canvas
+  // printed straight from WebKitGTK is.
+  for (int page = 1; page <= count; ++page) {
+    const auto root = run.scratch / ("page-" + std::to_string(page));
+    output_of({"pdftoppm", "-gray", "-r", "20", "-f", std::to_string(page), "-l", std::to_string(page), "-singlefile",
+               run.output, root});
+    const std::string gray = file_text(root.string() + ".pgm");
+    std::istringstream header(gray);
+    std::string magic;
+    int width = 0;
+    int height = 0;
+    int depth = 0;
+    header >> magic >> width >> height >> depth;
+    const std::size_t start = gray.size() - static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    const auto dark = std::count_if(gray.begin() + static_cast<std::ptrdiff_t>(start), gray.end(),
+                                    [](char value) { return static_cast<unsigned char>(value) < 20; });
+    run.checks.expect(magic == "P5" && width > 0 && dark * 50 < width * height,
+                      "page " + std::to_string(page) + " is " + std::to_string(dark) + " of " +
+                          std::to_string(width * height) + " pixels black");
+  }
   for (const char* control : {"Open folder", "Clear history", "Help"}) {
     run.checks.expect(text.find(control) == std::string::npos, std::string("the PDF shows the control ") + control);
   }
