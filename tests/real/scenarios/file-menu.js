@@ -31,8 +31,9 @@ async function chooseExport(app) {
   await sleep(300);
   app.key('Right');
   await sleep(300);
-  // File: Open Folder…, Export History as CSV…, Print…
-  app.key('Down', 'Down');
+  // File: Open Folder… (selected as the menu opens from the keyboard),
+  // Export History as CSV…, Print…
+  app.key('Down');
   await sleep(200);
   app.key('Return');
   await until(() => windowShown('^Export History as CSV$'), 'the save dialog');
