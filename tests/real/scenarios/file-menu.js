@@ -11,9 +11,8 @@ import { existsSync, readFileSync, readdirSync } from 'node:fs';
 import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { until } from '../app.js';
-import { SAMPLES, dashboardState } from '../../browser/fixtures/controller-page.js';
+import { READING_FOLDER, SAMPLES, dashboardState } from '../../browser/fixtures/controller-page.js';
 import { SAMPLE_DASHBOARDS } from '../../browser/fixtures/dashboard-expectations.js';
-import { READING_FOLDER } from '../../browser/fixtures/controller-page.js';
 import { dialogOpen, makeFolder, painted, recordStatuses, statuses, trace } from '../driving.js';
 
 /** @param {string} name a window title, as a pattern */
@@ -94,6 +93,11 @@ export default {
     assert.match(saved, /^Log date,Battery health \(Reported\) \(%\),/);
     assert.equal(saved.split('\r\n').length, 23, 'a header, 21 dates and the final line end');
     assert.deepEqual(readdirSync(records), ['history.csv']);
+    // The save is not recorded among the desktop's recently used files. GTK
+    // writes that list a moment after a change.
+    await sleep(1500);
+    const recent = path.join(process.env.XDG_DATA_HOME ?? path.join(process.env.HOME ?? '', '.local/share'), 'recently-used.xbel');
+    assert.ok(!existsSync(recent) || !readFileSync(recent, 'utf8').includes('history.csv'), 'the save was recorded as a recent file');
     trace('saved');
 
     await chooseExport(app);
