@@ -804,27 +804,26 @@ function startController(doc) {
   // box they print in, and prints them as images of those paintings: WebKitGTK
   // prints a canvas as a black box (this can go once it prints canvases as
   // they are painted). Afterwards they are painted for the screen again.
-  const printImages = charts().map((chart) => {
-    const image = /** @type {HTMLImageElement} */ (doc.createElement('img'));
-    image.className = 'print-chart';
-    chart.canvas.after(image);
-    return image;
-  });
+  /** @type {HTMLImageElement[]} */
+  let printImages = [];
   /** @param {boolean} printing */
   const preparePrint = (printing) => {
     if (state.printing === printing) return;
     state.printing = printing;
     doc.documentElement.classList.toggle('printing', printing);
     redraw();
-    charts().forEach((chart, index) => {
-      const image = printImages[index];
-      if (printing && !chart.plot.hidden) {
-        image.alt = chart.canvas.getAttribute('aria-label') ?? '';
-        image.src = chart.canvas.toDataURL('image/png');
-      } else {
-        image.removeAttribute('src');
-      }
-    });
+    for (const image of printImages) image.remove();
+    printImages = [];
+    if (!printing) return;
+    for (const chart of charts()) {
+      if (chart.plot.hidden) continue;
+      const image = /** @type {HTMLImageElement} */ (doc.createElement('img'));
+      image.className = 'print-chart';
+      image.alt = chart.canvas.getAttribute('aria-label') ?? '';
+      image.src = chart.canvas.toDataURL('image/png');
+      chart.canvas.after(image);
+      printImages.push(image);
+    }
   };
 
   /**

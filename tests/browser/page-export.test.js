@@ -137,7 +137,7 @@ test('a print is a light report without controls, with sharp charts, on at most 
     };
   });
   assert.equal(after.canvas, '#13171d');
-  assert.equal(await page.evaluate(() => document.querySelectorAll('.print-chart[src]').length), 0, 'the print images are let go');
+  assert.equal(await page.evaluate(() => document.querySelectorAll('img').length), 0, 'the print images are let go');
   assert.ok(Math.abs(after.ratio - 1) < 0.01, `charts painted again at ${after.ratio} pixels per CSS pixel`);
   assert.deepEqual(errors, []);
 });
