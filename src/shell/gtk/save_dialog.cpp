@@ -81,6 +81,12 @@ void on_answer(GtkDialog* dialog, int answer, gpointer) {
   const auto path = chosen_file(GTK_FILE_CHOOSER(dialog));
   if (!path) return;  // no name yet: the dialog stays
   std::error_code error;
+  if (std::filesystem::is_directory(*path, error)) {
+    // A folder's name typed in: the dialog goes into the folder, as GTK's does.
+    GObjectPtr<GFile> folder(g_file_new_for_path(path->c_str()));
+    gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), folder.get(), nullptr);
+    return;
+  }
   if (std::filesystem::exists(*path, error)) {
     confirm_replacing(GTK_WIDGET(dialog), *path);
     return;
