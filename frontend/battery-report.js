@@ -3,7 +3,7 @@
 // Everything here is a pure function over plain records; nothing touches the
 // page, keeps state between calls or fails on log content.
 
-import { timestampFields, trimText } from './log-parser.js';
+import { timestampFields, timestampPattern, trimText } from './log-parser.js';
 
 /** @typedef {import('./log-parser.js').ParsedLog} ParsedLog */
 /** @typedef {import('./log-parser.js').AnalyticsRecord} AnalyticsRecord */
@@ -834,4 +834,127 @@ export function trend(logs, keys) {
     });
   }
   return entries;
+}
+
+// ---------------------------------------------------------------------------
+// The shown history as CSV, for spreadsheets and the user's own records.
+
+/**
+ * One column of the history's CSV: its header and the text of its cell for
+ * one log date.
+ * @typedef {object} CsvColumn
+ * @property {string} header
+ * @property {(entry: TrendEntry) => string} cell
+ */
+
+/**
+ * A number as spreadsheets read it: the shortest digits that read back as the
+ * same double, positional, a "." before any fraction and no grouping.
+ * @param {number} value a finite number
+ * @returns {string}
+ */
+export function plainNumber(value) {
+  return quantity(value).replaceAll(',', '');
+}
+
+/**
+ * A log date as ISO 8601, with its own offset kept: "2026-03-01 09:00:00.25
+ * +0200" gives "2026-03-01T09:00:00.25+02:00"; a date in UTC ends in "Z".
+ * A text that is not a log date is returned as it is.
+ * @param {string} date
+ * @returns {string}
+ */
+export function isoLogDate(date) {
+  const fields = timestampPattern.exec(date);
+  if (fields === null) return date;
+  const [, year, month, day, hour, minute, second, fraction, sign, offsetHours, offsetMinutes] = fields;
+  const time = `${hour}:${minute}:${second}${fraction === undefined ? '' : `.${fraction}`}`;
+  const zone = sign === undefined ? 'Z' : `${sign}${offsetHours}:${offsetMinutes}`;
+  return `${year}-${month}-${day}T${time}${zone}`;
+}
+
+/**
+ * The cell of a reading: its one value, or the smallest and the largest
+ * joined by an en dash when the logs of the date disagree (as the dashboard
+ * shows it); empty when the date has no such reading, never 0.
+ * @param {{values: ReadonlyArray<number | boolean>} | null | undefined} reading
+ * @returns {string}
+ */
+function readingCell(reading) {
+  const values = /** @type {number[]} */ (reading?.values ?? []).filter((value) => typeof value === 'number');
+  if (values.length === 0) return '';
+  if (values.length === 1) return plainNumber(values[0]);
+  return `${plainNumber(values[0])}\u2013${plainNumber(values[values.length - 1])}`;
+}
+
+/**
+ * One value of a reading, picked as the dashboard's "Daily charge range"
+ * picks it: the lowest of the lows, the highest of the highs.
+ * @param {{values: ReadonlyArray<number | boolean>} | null | undefined} reading
+ * @param {'smallest' | 'largest'} which
+ * @returns {string}
+ */
+function boundCell(reading, which) {
+  const values = /** @type {number[]} */ (reading?.values ?? []).filter((value) => typeof value === 'number');
+  if (values.length === 0) return '';
+  return plainNumber(which === 'smallest' ? values[0] : values[values.length - 1]);
+}
+
+/**
+ * A header as the dashboard names the figure, with its unit when it has one.
+ * @param {string} label
+ * @param {string | undefined} suffix
+ * @returns {string}
+ */
+function headerOf(label, suffix) {
+  const unit = (suffix ?? '').trim();
+  return unit === '' ? label : `${label} (${unit})`;
+}
+
+/**
+ * The columns of the history's CSV, in order.
+ * @type {ReadonlyArray<CsvColumn>}
+ */
+export const csvColumns = Object.freeze([
+  { header: 'Log date', cell: (entry) => isoLogDate(entry.date) },
+  ...(/** @type {const} */ (['health', 'raw', 'nominal', 'qmax'])).map((key) => ({
+    header: headerOf(metrics[key].label, metrics[key].suffix),
+    cell: (/** @type {TrendEntry} */ entry) => readingCell(entry.summary.readings[key]),
+  })),
+  {
+    header: headerOf(extraMetrics.designCapacity.label, extraMetrics.designCapacity.suffix),
+    cell: (entry) => readingCell(entry.summary.extras?.designCapacity),
+  },
+  { header: headerOf(metrics.cycles.label, metrics.cycles.suffix), cell: (entry) => readingCell(entry.summary.readings.cycles) },
+  {
+    header: headerOf(extraMetrics.dailyMinSoc.label, extraMetrics.dailyMinSoc.suffix),
+    cell: (entry) => boundCell(entry.summary.extras?.dailyMinSoc, 'smallest'),
+  },
+  {
+    header: headerOf(extraMetrics.dailyMaxSoc.label, extraMetrics.dailyMaxSoc.suffix),
+    cell: (entry) => boundCell(entry.summary.extras?.dailyMaxSoc, 'largest'),
+  },
+]);
+
+/**
+ * One CSV field: quoted, with its quotes doubled, when it holds a comma, a
+ * quote or a line break; as it is otherwise.
+ * @param {string} text
+ * @returns {string}
+ */
+export function csvField(text) {
+  return /[",\r\n]/.test(text) ? `"${text.replaceAll('"', '""')}"` : text;
+}
+
+/**
+ * The history on show as CSV: a header row, then one row per log date, oldest
+ * first, each line ended by CR LF. The entries come in the order the
+ * dashboard keeps them, which is ascending time.
+ * @param {ReadonlyArray<TrendEntry>} entries
+ * @returns {string}
+ */
+export function historyCsv(entries) {
+  const rows = [csvColumns.map((column) => column.header)];
+  for (const entry of entries) rows.push(csvColumns.map((column) => column.cell(entry)));
+  return rows.map((row) => `${row.map(csvField).join(',')}\r\n`).join('');
 }

@@ -138,7 +138,7 @@ function member(object, name) {
 // "2024-05-01T09:30:12Z", "2024-05-01 09:30:12 -05:30". Digits are ASCII only;
 // white space between the time and the zone is the app's trimmed set. Without
 // the m flag `$` matches only at the very end, so a trailing line break fails.
-const timestampPattern = /^([0-9]{4})-([0-9]{2})-([0-9]{2})[ T]([01][0-9]|2[0-3]):([0-5][0-9]):([0-5][0-9])(?:\.([0-9]+))?[\t-\r \u00a0\u1680\u2000-\u200a\u2028\u2029\u202f\u205f\u3000\ufeff]*(?:Z|([+-])([01][0-9]|2[0-3]):?([0-5][0-9]))$/;
+export const timestampPattern = /^([0-9]{4})-([0-9]{2})-([0-9]{2})[ T]([01][0-9]|2[0-3]):([0-5][0-9]):([0-5][0-9])(?:\.([0-9]+))?[\t-\r \u00a0\u1680\u2000-\u200a\u2028\u2029\u202f\u205f\u3000\ufeff]*(?:Z|([+-])([01][0-9]|2[0-3]):?([0-5][0-9]))$/;
 
 /**
  * Days in a month of the proleptic Gregorian calendar; the year 0 is a leap

@@ -10,6 +10,7 @@ import {
   extraMetrics,
   folderHistory,
   formatReading,
+  historyCsv,
   metrics,
   quantity,
   snapshot,
@@ -424,6 +425,35 @@ export function loadCountsText(unreadable, empty) {
 }
 
 /**
+ * The report's line under the device: the range of log dates and how many
+ * logs the history holds.
+ * @param {ReadonlyArray<TrendEntry>} entries ascending in time
+ * @param {number} logCount every log of the history, dated or not
+ */
+export function reportLineText(entries, logCount) {
+  const logs = `${logCount} ${logCount === 1 ? 'log' : 'logs'}`;
+  if (entries.length === 0) return `No dated logs${separator}${logs}`;
+  const first = entries[0].date;
+  const last = entries[entries.length - 1].date;
+  return entries.length === 1 ? `Log date ${first}${separator}${logs}` : `Log dates ${first} to ${last}${separator}${logs}`;
+}
+
+/**
+ * The name a saved history is offered under: the calendar days it spans.
+ * @param {ReadonlyArray<TrendEntry>} entries ascending in time
+ */
+export function historyFileName(entries) {
+  const day = (/** @type {TrendEntry} */ entry) => entry.date.slice(0, 10);
+  if (entries.length === 0) return 'Battery history.csv';
+  const first = day(entries[0]);
+  const last = day(entries[entries.length - 1]);
+  return first === last ? `Battery history ${first}.csv` : `Battery history ${first} to ${last}.csv`;
+}
+
+/** Bitmap pixels per CSS pixel of a chart painted for print: 300 dots per inch. */
+export const printPixelRatio = 300 / 96;
+
+/**
  * Wires the page. Runs once, when the page has loaded.
  * @param {Document} doc
  */
@@ -510,6 +540,8 @@ function startController(doc) {
     rangeTabs: [],
     // Whether the Mac's own load is running; it alone frees its button then.
     macLoading: false,
+    // Whether the page is being printed: the charts are painted for paper.
+    printing: false,
   };
   const charts = () => [state.line, state.capacity];
 
@@ -575,7 +607,8 @@ function startController(doc) {
     const painted = state.data.slice(from);
     for (const chart of charts()) {
       if (chart.plot.hidden) continue;
-      chart.positions = paintChart(chart.canvas, painted, chart.view, selectedIndex() - from);
+      chart.positions = paintChart(chart.canvas, painted, chart.view, selectedIndex() - from,
+        state.printing ? printPixelRatio : undefined);
       chart.from = from;
     }
   };
@@ -704,6 +737,7 @@ function startController(doc) {
       }),
     );
     elements.chartDate.selectedIndex = state.data.length - 1;
+    reportLine.textContent = reportLineText(state.data, history.logs.length);
     if (state.data.length === 0) renderSummary(history.latest);
     renderOverallAverages(state.data);
     renderChart();
@@ -834,6 +868,88 @@ function startController(doc) {
     if (moved !== 0) doc.defaultView?.scrollBy(0, moved);
   };
 
+  // The report's line of dates and logs shows on paper only.
+  const reportLine = element('p', '');
+  reportLine.className = 'report-line muted';
+  elements.osVersion.after(reportLine);
+
+  /** The history on show as a file to save, while a dashboard is shown. */
+  const historyFile = () => (dashboardShown() ? { name: historyFileName(state.data), text: historyCsv(state.data) } : null);
+  const dashboardShown = () => !elements.dashboard.hidden && !elements.appView.hidden;
+
+  // Printing paints the charts again, light and at print resolution, for the
+  // box they print in, and prints them as images of those paintings: WebKitGTK
+  // prints a canvas as a black box (this can go once it prints canvases as
+  // they are painted). Afterwards they are painted for the screen again.
+  /** @type {HTMLImageElement[]} */
+  let printImages = [];
+  /** @param {boolean} printing */
+  const preparePrint = (printing) => {
+    if (state.printing === printing) return;
+    state.printing = printing;
+    doc.documentElement.classList.toggle('printing', printing);
+    redraw();
+    for (const image of printImages) image.remove();
+    printImages = [];
+    if (!printing) return;
+    for (const chart of charts()) {
+      if (chart.plot.hidden) continue;
+      const image = /** @type {HTMLImageElement} */ (doc.createElement('img'));
+      image.className = 'print-chart';
+      image.alt = chart.canvas.getAttribute('aria-label') ?? '';
+      image.src = chart.canvas.toDataURL('image/png');
+      chart.canvas.after(image);
+      printImages.push(image);
+    }
+  };
+
+  /**
+   * Connects the page to a desktop host: the host's menu asks for the history
+   * and opens the folder dialog, and follows what the page allows.
+   * @param {any} internals
+   */
+  const connectHost = (internals) => {
+    if (typeof internals.attachPage !== 'function') return;
+    const pageState = () => ({ dashboardShown: dashboardShown(), folderCanOpen: !elements.openFolder.disabled });
+    const report = internals.attachPage({
+      historyFile,
+      openFolder: () => {
+        if (!elements.openFolder.disabled) elements.openFolder.click();
+      },
+    });
+    if (typeof report !== 'function') return;
+    let last = '';
+    const tell = () => {
+      const now = pageState();
+      if (JSON.stringify(now) === last) return;
+      last = JSON.stringify(now);
+      report(now);
+    };
+    new MutationObserver(tell).observe(doc.body, { subtree: true, attributes: true, attributeFilter: ['hidden', 'disabled'] });
+    tell();
+  };
+
+  // Without a host (the web edition) the page offers the same two actions
+  // itself, beside the summary: the browser's download and print.
+  const offerPageActions = () => {
+    const exportButton = /** @type {HTMLButtonElement} */ (element('button', 'Export CSV'));
+    const printButton = /** @type {HTMLButtonElement} */ (element('button', 'Print'));
+    for (const button of [exportButton, printButton]) button.type = 'button';
+    exportButton.addEventListener('click', () => {
+      const file = historyFile();
+      if (file === null) return;
+      const link = /** @type {HTMLAnchorElement} */ (doc.createElement('a'));
+      link.href = `data:text/csv;charset=utf-8,${encodeURIComponent(file.text)}`;
+      link.download = file.name;
+      link.click();
+    });
+    printButton.addEventListener('click', () => doc.defaultView?.print());
+    const actions = doc.createElement('div');
+    actions.className = 'controls page-actions';
+    actions.append(exportButton, printButton);
+    byId('summary-title').closest('header')?.append(actions);
+  };
+
   // Start-up, in this order.
   state.line.view = views[0];
   state.tabs = views.map((view) => {
@@ -897,6 +1013,11 @@ function startController(doc) {
     if (event.key === 'Escape' && !event.isComposing && !elements.helpView.hidden) showHelp(false);
   });
   doc.defaultView?.matchMedia('(prefers-color-scheme: dark)').addEventListener('change', redraw);
+  doc.defaultView?.addEventListener('beforeprint', () => preparePrint(true));
+  doc.defaultView?.addEventListener('afterprint', () => preparePrint(false));
+  const internals = /** @type {any} */ (globalThis).__QUORVANE_INTERNALS__;
+  if (internals) connectHost(internals);
+  else offerPageActions();
 }
 
 /**

@@ -279,11 +279,13 @@ function designCapacity(data) {
  * the display's pixel ratio and the theme colours, sizes the bitmap to match
  * (which clears it and resets every drawing setting) and sets the transform
  * so that everything after works in CSS pixels. A canvas without size is left
- * exactly as it is.
+ * exactly as it is. A pixel ratio given by the caller (a print's) stands in
+ * for the display's.
  * @param {HTMLCanvasElement} canvas
+ * @param {number} [pixelRatio]
  * @returns {OpenCanvas | null}
  */
-function openCanvas(canvas) {
+function openCanvas(canvas, pixelRatio) {
   let width;
   let height;
   if (typeof canvas.getBoundingClientRect === 'function') {
@@ -296,7 +298,7 @@ function openCanvas(canvas) {
   if (!(width > 0 && height > 0)) return null;
 
   const page = /** @type {Window & typeof globalThis} */ (canvas.ownerDocument?.defaultView ?? globalThis);
-  const density = Number(page.devicePixelRatio);
+  const density = Number(pixelRatio ?? page.devicePixelRatio);
   const ratio = density > 0 && Number.isFinite(density) ? density : 1;
   canvas.width = Math.round(width * ratio);
   canvas.height = Math.round(height * ratio);
@@ -326,11 +328,12 @@ function openCanvas(canvas) {
  * @param {ReadonlyArray<TrendEntry>} data ascending in time
  * @param {ChartView} view
  * @param {number} selected index into `data`; any other number highlights nothing
+ * @param {number} [pixelRatio] bitmap pixels per CSS pixel; the display's when not given
  * @returns {number[]} the x position of each entry in CSS pixels from the
  *   canvas's left edge; empty when nothing was painted
  */
-export function paintChart(canvas, data, view, selected) {
-  const open = openCanvas(canvas);
+export function paintChart(canvas, data, view, selected, pixelRatio) {
+  const open = openCanvas(canvas, pixelRatio);
   if (open === null) return [];
   const { context, width, height, colors } = open;
   const keys = view.keys;

@@ -39,6 +39,7 @@ MenuEntryKind kind_of(const MenuEntry& entry) {
     MenuEntryKind operator()(const PredefinedEntry&) const { return MenuEntryKind::Predefined; }
     MenuEntryKind operator()(const CheckItem&) const { return MenuEntryKind::Check; }
     MenuEntryKind operator()(const IconItem&) const { return MenuEntryKind::Icon; }
+    MenuEntryKind operator()(const PageEntry&) const { return MenuEntryKind::Page; }
   };
   return std::visit(Kind{}, entry.value);
 }

@@ -102,6 +102,27 @@ struct IconItem {
   bool operator==(const IconItem&) const = default;
 };
 
+// What an entry of the page's own does: the shell performs it on the page.
+enum class PageAction { OpenFolder, ExportHistoryCsv, Print };
+
+// When an entry of the page's own can be chosen, after what the page reports
+// of itself.
+enum class EnabledWhen {
+  FolderCanOpen,   // the page's "Open folder" button is enabled
+  DashboardShown,  // a dashboard is on show
+};
+
+// An entry that acts on the page, with its key equivalent; it is enabled only
+// while the page's state allows it.
+struct PageEntry {
+  PageAction action = PageAction::Print;
+  std::string title{};
+  std::optional<KeyEquivalent> key{};
+  EnabledWhen enabled_when = EnabledWhen::DashboardShown;
+
+  bool operator==(const PageEntry&) const = default;
+};
+
 struct MenuEntry;
 
 struct Submenu {
@@ -112,13 +133,13 @@ struct Submenu {
 };
 
 struct MenuEntry {
-  std::variant<MenuItem, Submenu, PredefinedEntry, CheckItem, IconItem> value;
+  std::variant<MenuItem, Submenu, PredefinedEntry, CheckItem, IconItem, PageEntry> value;
 
   bool operator==(const MenuEntry&) const = default;
 };
 
 // The kind of an entry, as the menu facility lists it.
-enum class MenuEntryKind { Item, Submenu, Predefined, Check, Icon };
+enum class MenuEntryKind { Item, Submenu, Predefined, Check, Icon, Page };
 
 MenuEntryKind kind_of(const MenuEntry& entry);
 

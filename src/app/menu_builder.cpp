@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/model_menu_facility.hpp"
+#include "app/page_entries.hpp"
 
 namespace quorvane {
 namespace {
@@ -72,7 +73,10 @@ MenuBuilder application_menu_builder() {
     // serves them all. It needs no name for the program: the builder puts the
     // product's name on every entry that would show one.
     ModelMenuFacility facility;
-    return build_application_menu(facility, app);
+    auto menu = build_application_menu(facility, app);
+    if (!menu) return menu;
+    if (auto added = add_page_entries(facility, menu.value()); !added) return Result<Menu>(added.error());
+    return menu;
   };
 }
 

@@ -67,8 +67,54 @@
     input.dispatchEvent(new Event('change', { bubbles: true }));
   };
 
+  // The page's own actions behind the host's menu entries, once the page has
+  // handed them over, and where the page's state goes: the host enables its
+  // entries after it.
+  /**
+   * @typedef {object} PageActions
+   * @property {() => ({ name: string, text: string } | null)} historyFile
+   * @property {() => void} openFolder
+   */
+  /** @type {PageActions | null} */
+  let page = null;
+  const states = handlers?.quorvaneState;
+
+  /**
+   * Called once by the page's controller with its actions; returns where the
+   * page reports its state ({dashboardShown, folderCanOpen}) from then on.
+   * @param {PageActions} actions
+   * @returns {(state: Record<string, boolean>) => void}
+   */
+  const attachPage = (actions) => {
+    page = actions;
+    return (state) => {
+      if (states && typeof states.postMessage === 'function') states.postMessage(JSON.stringify(state));
+    };
+  };
+
+  /** Called by the host: the history on show as a file to save, or null. */
+  const historyFile = () => page?.historyFile() ?? null;
+
+  /** Called by the host: does what the page's "Open folder" button does. */
+  const openFolder = () => page?.openFolder();
+
+  /**
+   * Called by the host around its own printing: the page prepares itself for
+   * paper and back with the events a browser sends around `print()`, which
+   * the web engine does not send when the host prints the view (this can go
+   * once the engine sends them for a print it is asked for from outside).
+   * Resolves once every image of the page is ready to be printed.
+   * @param {boolean} printing
+   * @returns {Promise<void>}
+   */
+  const preparePrint = async (printing) => {
+    globalThis.dispatchEvent(new Event(printing ? 'beforeprint' : 'afterprint'));
+    if (!printing) return;
+    await Promise.all(Array.from(document.images, (image) => image.decode().catch(() => undefined)));
+  };
+
   Object.defineProperty(globalThis, '__QUORVANE_INTERNALS__', {
-    value: Object.freeze({ invoke, folderChosenWithoutFiles }),
+    value: Object.freeze({ invoke, folderChosenWithoutFiles, attachPage, historyFile, openFolder, preparePrint }),
     enumerable: false,
     configurable: false,
     writable: false,

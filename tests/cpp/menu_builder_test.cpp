@@ -9,6 +9,7 @@
 
 #include "app/assets.hpp"
 #include "app/model_menu_facility.hpp"
+#include "app/page_entries.hpp"
 
 namespace quorvane {
 namespace {
@@ -66,6 +67,11 @@ void describe(const std::vector<MenuEntry>& entries, int depth, std::ostream& ou
       out << '\n';
     } else if (const auto* item = std::get_if<MenuItem>(&entry.value)) {
       out << indent << "item " << item->id << '\n';
+    } else if (const auto* page = std::get_if<PageEntry>(&entry.value)) {
+      out << indent << "page \"" << page->title << '"';
+      if (page->key) out << ' ' << describe(*page->key);
+      out << (page->enabled_when == EnabledWhen::FolderCanOpen ? " while the folder can open" : " while a dashboard shows")
+          << '\n';
     } else {
       out << indent << "other\n";
     }
@@ -367,6 +373,93 @@ TEST(ModelMenuFacility, RefusesPositionsAndKindsThatAreNotThere) {
     }
   }
   EXPECT_EQ(menu, untouched);
+}
+
+
+TEST(PageEntries, OpenTheFileMenuAndLeaveEverythingElseAsItWas) {
+  FakeFacility plain;
+  const auto standard = build_application_menu(plain, quorvane_app());
+  ASSERT_TRUE(standard);
+  const auto menu = application_menu_builder()(quorvane_app());
+  ASSERT_TRUE(menu);
+  const auto& file = std::get<Submenu>(menu.value().entries.at(1).value);
+  EXPECT_EQ(file.title, "File");
+  std::ostringstream shown;
+  describe(file.entries, 0, shown);
+  EXPECT_EQ(shown.str(),
+            "page \"Open Folder\u2026\" Command+O while the folder can open\n"
+            "page \"Export History as CSV\u2026\" while a dashboard shows\n"
+            "page \"Print\u2026\" Command+P while a dashboard shows\n"
+            "---\n"
+            "\"Close Window\" (Close Window) Command+W\n");
+  // Take the additions out again and the menu is the one the builder makes.
+  Menu without = menu.value();
+  auto& entries = std::get<Submenu>(without.entries.at(1).value).entries;
+  entries.erase(entries.begin(), entries.begin() + 4);
+  EXPECT_EQ(describe(without), describe(standard.value()));
+  EXPECT_EQ(without, standard.value());
+  const auto actions = [&] {
+    std::vector<PageAction> found;
+    for (const auto& entry : file.entries) {
+      if (const auto* page = std::get_if<PageEntry>(&entry.value)) found.push_back(page->action);
+    }
+    return found;
+  }();
+  EXPECT_EQ(actions, (std::vector{PageAction::OpenFolder, PageAction::ExportHistoryCsv, PageAction::Print}));
+}
+
+TEST(PageEntries, EndWithTheFirstErrorOfTheFacility) {
+  for (int call = 1; call <= 4; ++call) {
+    SCOPED_TRACE(call);
+    FakeFacility facility;
+    auto menu = build_application_menu(facility, quorvane_app());
+    ASSERT_TRUE(menu);
+    facility.calls.clear();  // the count of insertions starts again
+    facility.fail_at = std::make_pair(Operation::InsertEntry, call);
+    const auto added = add_page_entries(facility, menu.value());
+    ASSERT_FALSE(added);
+    EXPECT_EQ(added.error().description, "operation " + std::to_string(static_cast<int>(Operation::InsertEntry)) +
+                                             " call " + std::to_string(call) + " refused");
+    EXPECT_EQ(facility.calls.size(), static_cast<std::size_t>(call));
+  }
+}
+
+TEST(PageEntries, LeaveAMenuWithoutAFileMenuAsItIs) {
+  FakeFacility facility;
+  Menu menu{{MenuEntry{Submenu{.title = "Quorvane", .entries = {entry(Quit)}}},
+             MenuEntry{Submenu{.title = "Edit", .entries = {entry(Copy)}}}}};
+  const Menu before = menu;
+  ASSERT_TRUE(add_page_entries(facility, menu));
+  EXPECT_EQ(menu, before);
+  EXPECT_TRUE(facility.calls.empty());
+}
+
+TEST(PageState, AllowsEachEntryOnlyInItsOwnState) {
+  struct Case {
+    PageState state;
+    bool folder;
+    bool dashboard;
+  };
+  for (const auto& [state, folder, dashboard] : std::vector<Case>{
+           {{}, false, false},
+           {{.dashboard_shown = true}, false, true},
+           {{.folder_can_open = true}, true, false},
+           {{.dashboard_shown = true, .folder_can_open = true}, true, true},
+       }) {
+    EXPECT_EQ(allows(state, EnabledWhen::FolderCanOpen), folder);
+    EXPECT_EQ(allows(state, EnabledWhen::DashboardShown), dashboard);
+  }
+}
+
+TEST(PageState, IsReadOnlyFromAWholeReport) {
+  EXPECT_EQ(page_state_from_json(R"({"dashboardShown":true,"folderCanOpen":false})"),
+            (PageState{.dashboard_shown = true, .folder_can_open = false}));
+  EXPECT_EQ(page_state_from_json(R"({"folderCanOpen":true,"dashboardShown":false,"more":1})"),
+            (PageState{.dashboard_shown = false, .folder_can_open = true}));
+  for (const char* report : {"", "not json", "[]", "true", R"({"dashboardShown":true})",
+                             R"({"dashboardShown":1,"folderCanOpen":true})", R"({"dashboardShown":true,"folderCanOpen":"yes"})"}) {
+    EXPECT_EQ(page_state_from_json(report), std::nullopt) << report;
+  }
 }
 
 }  // namespace

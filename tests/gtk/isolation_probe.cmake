@@ -4,7 +4,7 @@ add_executable(isolation_probe isolation_probe.cpp)
 target_link_libraries(isolation_probe PRIVATE quorvane_core quorvane_gtk nlohmann_json::nlohmann_json)
 target_compile_definitions(isolation_probe PRIVATE QUORVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 
-foreach(scenario network script-urls folder-dialog)
+foreach(scenario network script-urls folder-dialog save-dialog)
   add_test(NAME gtk.isolation.${scenario}
            COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/run_under_display" $<TARGET_FILE:isolation_probe> ${scenario})
   set_tests_properties(gtk.isolation.${scenario} PROPERTIES TIMEOUT 120 LABELS gtk)

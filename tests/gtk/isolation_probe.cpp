@@ -390,11 +390,69 @@ void check_folder_dialog(WebKitWebView* web_view, Checks& checks) {
   g_action_group_activate_action(G_ACTION_GROUP(g_application_get_default()), "quit", nullptr);
 }
 
+// Where the real save dialog saves the history: outside the home folder.
+std::filesystem::path saved_history() {
+  return std::filesystem::temp_directory_path() / ("quorvane-isolation-" + std::to_string(getpid())) / "history.csv";
+}
+
+// A folder load as above, then the history saved through the save dialog a
+// user sees: File's Export entry, GTK's save dialog, its Save button; then
+// Quit. The save, like the folder, is not recorded among the recent files.
+void check_save_dialog(WebKitWebView* web_view, Checks& checks) {
+  auto* application = G_ACTION_GROUP(g_application_get_default());
+  evaluate(web_view, "document.getElementById('open-folder').click(); return true;");
+  GtkFileChooser* chooser = nullptr;
+  run_until([&] { return (chooser = open_file_chooser()) != nullptr; }, 10);
+  if (chooser == nullptr) return checks.expect(false, "no folder dialog opened");
+  GObjectPtr<GFile> location(g_file_new_for_path(chosen_folder().c_str()));
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  gtk_file_chooser_set_current_folder(chooser, location.get(), nullptr);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  const gint64 listed = g_get_monotonic_time() + G_USEC_PER_SEC / 2;
+  run_until([&] { return g_get_monotonic_time() > listed; }, 2);
+  gtk_widget_activate(gtk_window_get_default_widget(GTK_WINDOW(chooser)));
+  run_until([&] { return g_action_group_get_action_enabled(application, "export-history-csv"); }, 40);
+
+  const auto target = saved_history();
+  std::filesystem::create_directories(target.parent_path());
+  g_action_group_activate_action(application, "export-history-csv", nullptr);
+  chooser = nullptr;
+  run_until([&] { return (chooser = open_file_chooser()) != nullptr; }, 10);
+  if (chooser == nullptr) return checks.expect(false, "no save dialog opened");
+  checks.expect(gtk_file_chooser_get_action(chooser) == GTK_FILE_CHOOSER_ACTION_SAVE, "the dialog saves a file");
+  // The whole path typed into the name field, as a user may type it.
+  GObjectPtr<GFile> file(g_file_new_for_path(target.c_str()));
+  const auto chosen = [&] {
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    GObjectPtr<GFile> now(gtk_file_chooser_get_file(chooser));
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    return now && g_file_equal(now.get(), file.get());
+  };
+  run_until([&] {
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gtk_file_chooser_set_current_name(chooser, target.c_str());
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    const gint64 settled = g_get_monotonic_time() + G_USEC_PER_SEC / 4;
+    run_until([&] { return g_get_monotonic_time() > settled; }, 1);
+    return chosen();
+  }, 10);
+  if (!chosen()) return checks.expect(false, "the save dialog does not take the file to save");
+  // Save is what Enter presses: the dialog's default button.
+  GtkWidget* save = gtk_window_get_default_widget(GTK_WINDOW(chooser));
+  if (save == nullptr || !GTK_IS_BUTTON(save) || std::string(gtk_button_get_label(GTK_BUTTON(save))) != "_Save") {
+    return checks.expect(false, "Enter does not press the dialog's Save button");
+  }
+  gtk_widget_activate(save);
+  checks.expect(run_until([&] { return std::filesystem::exists(target); }, 10), "the history was not saved");
+  checks.expect(open_file_chooser() == nullptr, "the save dialog stayed open");
+  g_action_group_activate_action(application, "quit", nullptr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    std::cerr << "usage: isolation_probe network|script-urls|folder-dialog\n";
+    std::cerr << "usage: isolation_probe network|script-urls|folder-dialog|save-dialog\n";
     return 2;
   }
   const std::string scenario = argv[1];
@@ -405,6 +463,8 @@ int main(int argc, char** argv) {
     check = check_script_urls;
   } else if (scenario == "folder-dialog") {
     check = check_folder_dialog;
+  } else if (scenario == "save-dialog") {
+    check = check_save_dialog;
   } else {
     std::cerr << "unknown scenario " << scenario << '\n';
     return 2;
@@ -412,7 +472,7 @@ int main(int argc, char** argv) {
 
   Checks checks;
   std::optional<HomeTree> home_before;
-  if (scenario == "folder-dialog") {
+  if (scenario == "folder-dialog" || scenario == "save-dialog") {
     // The scenario writes into the home folder and must never meet a real one.
     const passwd* account = getpwuid(getuid());
     if (account == nullptr || std::filesystem::equivalent(account->pw_dir, g_get_home_dir())) {
@@ -441,6 +501,16 @@ int main(int argc, char** argv) {
   if (home_before) {
     g_settings_sync();  // let the settings service finish writing whatever it was given
     compare_home(*home_before, checks);
+  }
+  if (scenario == "save-dialog") {
+    const std::string saved = saved_history().string();
+    for (const auto& [path, content] : home_tree()) {
+      if (content.find(saved) != std::string::npos || content.find("history.csv") != std::string::npos) {
+        checks.expect(false, path + " in the home folder names the saved file");
+      }
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(saved_history().parent_path(), ignored);
   }
   for (const auto& failure : checks.failures()) std::cerr << "FAILED " << scenario << ": " << failure << '\n';
   if (!checks.failures().empty()) return 1;

@@ -17,6 +17,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -145,6 +146,10 @@ const char* const expected_menu_bar =
     "  ---\n"
     "  Quit Quorvane -> app.quit <Control>q\n"
     "[File]\n"
+    "  Open Folder\u2026 -> app.open-folder <Control>o\n"
+    "  Export History as CSV\u2026 -> app.export-history-csv\n"
+    "  Print\u2026 -> app.print <Control>p\n"
+    "  ---\n"
     "  Close Window -> app.close-window <Control>w\n"
     "[Edit]\n"
     "  Undo -> app.undo <Control>z\n"
@@ -182,16 +187,22 @@ void check_menu_bar(Checks& checks, GtkWindow* window) {
                     has_menu_bar_widget(GTK_WIDGET(window)),
                 "the main window shows no menu bar");
   // The keys work without opening the menu: they are the application's accelerators.
+  // The page reports what it allows as it starts, just after its first command.
+  run_until([] { return g_action_group_get_action_enabled(G_ACTION_GROUP(application()), "open-folder"); }, 20);
+  // Export and Print wait for a dashboard; every other entry can be chosen.
+  const std::set<std::string> need_a_dashboard{"Export History as CSV\u2026", "Print\u2026"};
   for (const auto& [label, activation] : activations) {
+    const bool waits = need_a_dashboard.contains(label);
     checks.expect(g_action_group_has_action(G_ACTION_GROUP(application()), activation.action.c_str()) &&
-                      g_action_group_get_action_enabled(G_ACTION_GROUP(application()), activation.action.c_str()),
-                  label + " has no enabled action");
+                      g_action_group_get_action_enabled(G_ACTION_GROUP(application()), activation.action.c_str()) != waits,
+                  label + (waits ? " is enabled without a dashboard" : " has no enabled action"));
   }
   const std::vector<std::pair<std::string, std::string>> accelerators{
       {"app.hide", "<Control>h"},    {"app.quit", "<Control>q"},       {"app.close-window", "<Control>w"},
       {"app.undo", "<Control>z"},    {"app.redo", "<Shift><Control>z"}, {"app.cut", "<Control>x"},
       {"app.copy", "<Control>c"},    {"app.paste", "<Control>v"},       {"app.select-all", "<Control>a"},
-      {"app.toggle-fullscreen", "F11"}, {"app.minimize", "<Control>m"}};
+      {"app.toggle-fullscreen", "F11"}, {"app.minimize", "<Control>m"},
+      {"app.open-folder", "<Control>o"}, {"app.print", "<Control>p"}};
   for (const auto& [action, accelerator] : accelerators) {
     char** accels = gtk_application_get_accels_for_action(application(), action.c_str());
     const bool matches = accels != nullptr && accels[0] != nullptr && accelerator == accels[0] && accels[1] == nullptr;
@@ -210,7 +221,7 @@ void check_menu_bar(Checks& checks, GtkWindow* window) {
     g_strfreev(accels);
     checks.expect(bound == expected, action + " is not bound to its zoom keys");
   }
-  for (const char* action : {"app.about", "app.zoom"}) {
+  for (const char* action : {"app.about", "app.zoom", "app.export-history-csv"}) {
     char** accels = gtk_application_get_accels_for_action(application(), action);
     checks.expect(accels == nullptr || accels[0] == nullptr, std::string(action) + " has a key");
     g_strfreev(accels);

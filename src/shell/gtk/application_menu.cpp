@@ -70,6 +70,8 @@ class ModelWriter {
         append_own(section.get(), check->id, check->title);
       } else if (const auto* icon = std::get_if<IconItem>(&entry.value)) {
         append_own(section.get(), icon->id, icon->title);
+      } else if (const auto* page = std::get_if<PageEntry>(&entry.value)) {
+        append_page(section.get(), *page);
       }
     }
     close_section();
@@ -104,6 +106,16 @@ class ModelWriter {
     const std::string name = std::string("app.") + item_action;
     g_menu_item_set_action_and_target_value(item.get(), name.c_str(), g_variant_new_string(id.c_str()));
     g_menu_append_item(section, item.get());
+  }
+
+  // An entry that acts on the page has an action of its own, so that it can
+  // be enabled and disabled as the page's state changes.
+  void append_page(GMenu* section, const PageEntry& entry) {
+    const std::string name = std::string("app.") + page_action_name(entry.action);
+    GObjectPtr<GMenuItem> item(g_menu_item_new(label_of(entry.title).c_str(), name.c_str()));
+    if (entry.key) g_menu_item_set_attribute(item.get(), "accel", "s", linux_accelerator(*entry.key).c_str());
+    g_menu_append_item(section, item.get());
+    menu_.page_entries_shown.push_back(entry);
   }
 
   ApplicationMenu& menu_;
@@ -353,15 +365,19 @@ std::optional<std::string> linux_accelerator(MenuRole role) {
   if (role == MenuRole::ToggleFullScreen) return "F11";
   const auto key = key_equivalent(role);
   if (!key) return std::nullopt;
+  return linux_accelerator(*key);
+}
+
+std::string linux_accelerator(const KeyEquivalent& key) {
   std::string accelerator;
-  if (key->shift) accelerator += "<Shift>";
-  if (key->command || key->control) accelerator += "<Control>";
-  if (key->option) accelerator += "<Alt>";
+  if (key.shift) accelerator += "<Shift>";
+  if (key.command || key.control) accelerator += "<Control>";
+  if (key.option) accelerator += "<Alt>";
   // GTK names the keys of signs; letters and digits name themselves.
-  switch (key->key) {
+  switch (key.key) {
     case '+': return accelerator + "plus";
     case '-': return accelerator + "minus";
-    default: return accelerator + key->key;
+    default: return accelerator + key.key;
   }
 }
 
@@ -391,9 +407,17 @@ void install_application_menu(GtkApplication* application, ApplicationMenu& menu
                [](gpointer bound, GClosure*) { delete static_cast<BoundAction*>(bound); });
   }
   add_action(application, item_action, G_VARIANT_TYPE_STRING, G_CALLBACK(on_item_action), &menu, nullptr);
+  install_page_actions(application, menu);
 
   ModelWriter writer(menu);
   GObjectPtr<GMenu> bar(writer.menu_bar());
+  for (const PageEntry& entry : menu.page_entries_shown) {
+    if (!entry.key) continue;
+    const std::string name = std::string("app.") + page_action_name(entry.action);
+    const std::string accelerator = linux_accelerator(*entry.key);
+    const char* accelerators[] = {accelerator.c_str(), nullptr};
+    gtk_application_set_accels_for_action(application, name.c_str(), accelerators);
+  }
   // Only the keys of entries that are shown are taken from the page: the web
   // view keeps every other shortcut.
   for (const MenuRole role : writer.roles_shown()) {

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/page_entries.hpp"
 #include "shell/gtk/gtk_shell.hpp"
 
 namespace quorvane::gtk {
@@ -52,6 +53,11 @@ void register_asset_scheme(WebKitWebContext* context, const AssetTable& assets);
 // document start and routes the page's messages to `handler`, which must
 // outlive it. A reply longer than `reply_capacity` bytes is never sent.
 WebKitUserContentManager* new_bridge_content_manager(const CommandHandler& handler, std::size_t reply_capacity);
+
+// Hands every state report of the page (a JSON text) to `listener`, which
+// must outlive the manager.
+using PageStateListener = std::function<void(std::string_view report)>;
+void listen_to_page_state(WebKitUserContentManager* manager, const PageStateListener& listener);
 
 // Keeps the web view on the app's own pages: other navigations, new windows and
 // dropped files are refused.
@@ -107,6 +113,13 @@ struct ApplicationMenu {
   std::vector<std::optional<AboutMetadata>> about_panels;  // one per About entry shown
   std::string icon_name;                                   // the window icon's name in the icon theme
   std::span<const std::uint8_t> default_window_icon_png;   // its 64-pixel member
+
+  // The entries that act on the page: what the page last said of itself,
+  // and how a file is saved and the page printed.
+  PageState page_state;
+  std::vector<PageEntry> page_entries_shown;
+  const SavePicker* save_picker = nullptr;
+  const PrintRunner* print_runner = nullptr;
 };
 
 // Adds an application action for every entry the menu shows, with its
@@ -124,5 +137,26 @@ std::optional<std::string> linux_accelerator(MenuRole role);
 // Every accelerator of a role on Linux desktops: the one the menu shows first,
 // then the other keys that do the same there (the keypad's, Ctrl+= for Ctrl++).
 std::vector<std::string> linux_accelerators(MenuRole role);
+
+// A key equivalent on Linux desktops, in GTK's syntax: Command becomes Ctrl.
+std::string linux_accelerator(const KeyEquivalent& key);
+
+// The application action behind an entry that acts on the page.
+const char* page_action_name(PageAction action);
+
+// Adds a disabled application action for each entry that acts on the page;
+// `follow_page_state` enables them. Call from `install_application_menu`.
+void install_page_actions(GtkApplication* application, ApplicationMenu& menu);
+
+// Enables each page entry whose condition the page's state meets.
+void follow_page_state(ApplicationMenu& menu, const PageState& state);
+
+// Writes `text` to `path` whole or not at all: a temporary file in the same
+// folder, then a rename. On failure nothing is left behind and the error is
+// said in plain words.
+Result<void> write_file_whole(const std::filesystem::path& path, std::string_view text);
+
+// Tells the user, over `parent`, that something could not be done and why.
+void show_failure(GtkWindow* parent, const std::string& what, const std::string& why);
 
 }  // namespace quorvane::gtk

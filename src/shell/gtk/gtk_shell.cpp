@@ -20,6 +20,7 @@ struct Session {
   const CommandHandler* commands = nullptr;
   std::size_t reply_capacity = 0;
   FolderPicker folder_picker;  // remembers the folder chosen last, for this run only
+  PageStateListener page_state;
   const PageLoadedListener* page_loaded = nullptr;
   LoadFilter* load_filter = nullptr;
   ApplicationMenu menu;
@@ -60,6 +61,7 @@ void on_activate(GtkApplication* application, gpointer user_data) {
   }
 
   GObjectPtr<WebKitUserContentManager> content_manager(new_bridge_content_manager(*session.commands, session.reply_capacity));
+  listen_to_page_state(content_manager.get(), session.page_state);
   auto* web_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "network-session",
                                                 private_network_session(), "user-content-manager",
                                                 content_manager.get(), nullptr));
@@ -116,7 +118,7 @@ void guarded(GtkApplication* application, gpointer user_data) {
 
 }  // namespace
 
-GtkShell::GtkShell() = default;
+GtkShell::GtkShell() : save_picker_(native_save_picker()), print_runner_(native_print_dialog()) {}
 
 Result<void> GtkShell::run(const ShellConfig& config) {
   if (config.assets == nullptr) return Error{"the shell was given no assets"};
@@ -143,6 +145,11 @@ Result<void> GtkShell::run(const ShellConfig& config) {
   session.menu.default_window_icon_png = config.default_window_icon_png;
   session.menu.on_item_chosen = [this, &handle](const std::string& id) {
     if (menu_event_listener_) menu_event_listener_(handle, MenuEvent{id});
+  };
+  session.menu.save_picker = &save_picker_;
+  session.menu.print_runner = &print_runner_;
+  session.page_state = [&session](std::string_view report) {
+    if (const auto state = page_state_from_json(report)) follow_page_state(session.menu, *state);
   };
 
   const std::string application_id(config.identity.application_id);

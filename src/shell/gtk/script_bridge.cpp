@@ -127,7 +127,27 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
   return TRUE;
 }
 
+constexpr const char* state_channel_name = "quorvaneState";
+
+void on_page_state(WebKitUserContentManager*, JSCValue* message, gpointer user_data) {
+  const auto& listener = *static_cast<const PageStateListener*>(user_data);
+  if (!listener || !jsc_value_is_string(message)) return;
+  char* text = jsc_value_to_string(message);
+  try {
+    listener(text != nullptr ? text : "");
+  } catch (...) {
+    // A report that cannot be taken leaves the entries as they were.
+  }
+  g_free(text);
+}
+
 }  // namespace
+
+void listen_to_page_state(WebKitUserContentManager* manager, const PageStateListener& listener) {
+  webkit_user_content_manager_register_script_message_handler(manager, state_channel_name, nullptr);
+  g_signal_connect(manager, "script-message-received::quorvaneState", G_CALLBACK(on_page_state),
+                   const_cast<PageStateListener*>(&listener));
+}
 
 WebKitUserContentManager* new_bridge_content_manager(const CommandHandler& handler, std::size_t reply_capacity) {
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
