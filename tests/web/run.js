@@ -232,9 +232,11 @@ async function check(engine, scratch) {
       const arrived = [];
       for (const kind of LOAD_KINDS) {
         const before = server.arrivals.length;
-        // An engine may refuse a load under the policy by throwing at once.
+        // An engine may refuse a load under the policy by throwing at once:
+        // a SecurityError, or in Firefox an error of its security module
+        // (nsresult 0x805A….).
         outcomes[kind.name] = await session.run(aimedAt(kind.script, server.origin))
-          .catch((error) => (/SecurityError/.test(String(error)) ? 'refused' : { failed: String(error) }));
+          .catch((error) => (/SecurityError|0x805a00[0-9a-f]{2}/i.test(String(error)) ? 'refused' : { failed: String(error) }));
         // Long enough for what a kind starts to arrive before the next starts.
         await sleep(300);
         for (const line of server.arrivals.slice(before)) arrived.push(`${kind.name}: ${line}`);
