@@ -110,8 +110,6 @@ const siteDataInPage = async () => {
   };
 };
 
-const NO_REQUEST = '(a connection, no request)';
-
 /**
  * Engines open a bare connection ahead of some loads that the page's policy
  * then refuses: Chromium for a frame, a form submission and a preconnect
@@ -130,23 +128,36 @@ const SPECULATIVE_CONNECTIONS = {
 };
 
 /**
- * A server on 127.0.0.1 that takes every connection and keeps the first
- * line each one sends.
+ * A server on 127.0.0.1 that counts every connection and keeps every request
+ * line sent over any of them (an engine may send a request over a connection
+ * it opened earlier); each request gets a bare "not found" at once.
  */
 async function loopbackServer() {
   /** @type {string[]} */
-  const arrivals = [];
+  const requests = [];
+  let connections = 0;
   const server = createServer((socket) => {
-    const at = arrivals.push(NO_REQUEST) - 1;
-    socket.once('data', (data) => { arrivals[at] = data.toString('latin1').split('\r\n')[0]; socket.destroy(); });
+    connections += 1;
+    let pending = '';
+    socket.on('data', (data) => {
+      pending += data.toString('latin1');
+      const end = pending.indexOf('\r\n');
+      if (end < 0) return;
+      requests.push(pending.slice(0, end));
+      pending = '';
+      socket.end('HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n');
+    });
     socket.on('error', () => {});
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(undefined)));
   const { port } = /** @type {import('node:net').AddressInfo} */ (server.address());
   return {
     origin: `127.0.0.1:${port}`,
-    arrivals,
-    close: () => new Promise((resolve) => server.close(() => resolve(undefined))),
+    requests,
+    connections: () => connections,
+    close: () => new Promise((resolve) => {
+      server.close(() => resolve(undefined));
+    }),
   };
 }
 
@@ -230,8 +241,12 @@ async function check(engine, scratch) {
       const outcomes = {};
       /** @type {string[]} */
       const arrived = [];
+      /** @type {string[]} */
+      const bare = [];
+      const tolerated = SPECULATIVE_CONNECTIONS[engine];
+      let connectionsSeen = 0;
       for (const kind of LOAD_KINDS) {
-        const before = server.arrivals.length;
+        const requestsBefore = server.requests.length;
         // An engine may refuse a load under the policy by throwing at once:
         // a SecurityError, or in Firefox an error of its security module
         // (nsresult 0x805A….).
@@ -239,15 +254,18 @@ async function check(engine, scratch) {
           .catch((error) => (/SecurityError|0x805a00[0-9a-f]{2}/i.test(String(error)) ? 'refused' : { failed: String(error) }));
         // Long enough for what a kind starts to arrive before the next starts.
         await sleep(300);
-        for (const line of server.arrivals.slice(before)) arrived.push(`${kind.name}: ${line}`);
+        for (const line of server.requests.slice(requestsBefore)) arrived.push(`${kind.name}: ${line}`);
+        const opened = server.connections() - connectionsSeen;
+        connectionsSeen += opened;
+        if (opened > 0) (tolerated.includes(kind.name) ? bare : arrived).push(`${kind.name}: ${opened} connection(s)`);
       }
       // Give anything that slipped through time to arrive.
+      const requestsSeen = server.requests.length;
       await sleep(1000);
-      for (const line of server.arrivals.slice(arrived.length)) arrived.push(`later: ${line}`);
-      const tolerated = SPECULATIVE_CONNECTIONS[engine];
-      const bare = arrived.filter((line) => tolerated.some((name) => line === `${name}: ${NO_REQUEST}`));
-      assert.deepEqual(arrived.filter((line) => !bare.includes(line)), [], 'nothing may reach the loopback server');
-      if (bare.length > 0) process.stdout.write(`  note: ${engine} opened ${bare.length} connection(s) that sent nothing: ${bare.join('; ')}\n`);
+      for (const line of server.requests.slice(requestsSeen)) arrived.push(`later: ${line}`);
+      if (server.connections() > connectionsSeen) arrived.push(`later: ${server.connections() - connectionsSeen} connection(s)`);
+      assert.deepEqual(arrived, [], 'nothing may reach the loopback server');
+      if (bare.length > 0) process.stdout.write(`  note: ${engine} opened connections that carried no request: ${bare.join('; ')}\n`);
       for (const [name, outcome] of Object.entries(outcomes)) {
         assert.ok(!(typeof outcome === 'string' && outcome.startsWith('loaded')), `${name} loaded: ${JSON.stringify(outcome)}`);
         assert.ok(typeof outcome !== 'object' || outcome === null, `${name} could not be tried: ${JSON.stringify(outcome)}`);
@@ -273,9 +291,9 @@ async function check(engine, scratch) {
       await session.run(`location.href = ${JSON.stringify(pathToFileURL(plain).href)};`).catch(() => {});
       await until(() => session.run('return document.title === "plain" && document.readyState === "complete";').catch(() => false), 'the plain page');
       const image = /** @type {{ name: string, script: string }} */ (LOAD_KINDS.find((kind) => kind.name === 'image'));
-      const mark = server.arrivals.length;
+      const mark = server.requests.length;
       await session.run(aimedAt(image.script, server.origin));
-      await until(() => server.arrivals.slice(mark).some((line) => line.startsWith('GET /image.png ')),
+      await until(() => server.requests.slice(mark).some((line) => line.startsWith('GET /image.png ')),
         'the plain page\'s image request at the loopback server');
       await session.run('localStorage.setItem("kept", "1"); await new Promise((resolve) => { const r = indexedDB.open("kept"); r.onsuccess = () => { r.result.close(); resolve(null); }; r.onerror = () => resolve(null); }); location.reload();').catch(() => {});
       const keptByPlain = await until(async () => {
