@@ -86,6 +86,18 @@ const suites = [
     run: async (context) => (await import('./suites/gtk-folder-load.mjs')).run(context),
   },
   {
+    key: 'web-chromium',
+    title: 'Folder load of the iPhone set in the web edition opened from disk (headless Chromium)',
+    unavailable: async () => (await import('./suites/web-folder-load.mjs')).unavailable('chromium'),
+    run: async (context) => (await import('./suites/web-folder-load.mjs')).run(context, 'chromium'),
+  },
+  {
+    key: 'web-firefox',
+    title: 'Folder load of the iPhone set in the web edition opened from disk (Firefox, Xvfb)',
+    unavailable: async () => (await import('./suites/web-folder-load.mjs')).unavailable('firefox'),
+    run: async (context) => (await import('./suites/web-folder-load.mjs')).run(context, 'firefox'),
+  },
+  {
     key: 'mac-road',
     title: 'Mac load through the real bridge (WebKitGTK, Xvfb)',
     unavailable: async (context) => (await import('./suites/mac-road.mjs')).unavailable(context),

@@ -41,6 +41,7 @@
 #include <string>
 
 #include "app/startup.hpp"
+#include "line_channel.hpp"
 #include "page_script.hpp"
 #include "shell/gtk/gobject_ptr.hpp"
 #include "shell/gtk/gtk_shell.hpp"
@@ -49,18 +50,12 @@
 namespace {
 
 using nlohmann::json;
+using quorvane::testing::answer;
 
 struct Host {
   GtkWindow* window = nullptr;
   WebKitWebView* web_view = nullptr;
 };
-
-void answer(const json& id, bool ok, const json& value) {
-  json line{{"id", id}, {"ok", ok}};
-  line[ok ? "value" : "error"] = value;
-  std::cout << line.dump() << '\n';
-  std::cout.flush();
-}
 
 json frame_of(const Host& host) {
   GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(host.window));
@@ -156,27 +151,6 @@ void handle(Host& host, const std::string& line) {
   }
 }
 
-gboolean on_input(GIOChannel* channel, GIOCondition condition, gpointer data) {
-  auto& host = *static_cast<Host*>(data);
-  if ((condition & G_IO_IN) != 0) {
-    gchar* text = nullptr;
-    gsize length = 0;
-    const GIOStatus status = g_io_channel_read_line(channel, &text, &length, nullptr, nullptr);
-    if (status == G_IO_STATUS_NORMAL && text != nullptr) {
-      std::string line(text, length);
-      g_free(text);
-      while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-      if (!line.empty()) handle(host, line);
-      return G_SOURCE_CONTINUE;
-    }
-    g_free(text);
-    if (status == G_IO_STATUS_AGAIN) return G_SOURCE_CONTINUE;
-  }
-  // The test went away: so does the application.
-  g_application_quit(g_application_get_default());
-  return G_SOURCE_REMOVE;
-}
-
 }  // namespace
 
 int main() {
@@ -186,11 +160,10 @@ int main() {
     if (host.web_view != nullptr) return;
     host.window = window;
     host.web_view = web_view;
-    GIOChannel* channel = g_io_channel_unix_new(0);
-    g_io_add_watch(channel, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), on_input, &host);
-    g_io_channel_unref(channel);
-    std::cout << json{{"ready", true}}.dump() << '\n';
-    std::cout.flush();
+    // The test went away: so does the application.
+    quorvane::testing::watch_standard_input([&host](const std::string& line) { handle(host, line); },
+                                            [] { g_application_quit(g_application_get_default()); });
+    quorvane::testing::send_line(json{{"ready", true}});
   });
   return quorvane::run_application(shell, quorvane::product_hooks(), std::cerr);
 }

@@ -106,74 +106,22 @@ class Checks {
 
 // Each way a page can start a load, as a script that starts it toward the
 // server (BASE is replaced with http://127.0.0.1:PORT) and resolves with
-// what the page saw once the engine has settled it.
+// what the page saw once the engine has settled it. The list is shared with
+// the web edition's probe, which tries the same loads in three browsers.
 struct LoadKind {
   std::string name;
   std::string script;
 };
 
 const std::vector<LoadKind>& load_kinds() {
-  static const std::vector<LoadKind> kinds = {
-      {"fetch", "try { const r = await fetch('BASE/fetch'); return 'loaded ' + r.status; } catch { return 'blocked'; }"},
-      {"fetch without CORS",
-       "try { await fetch('BASE/fetch-no-cors', {mode: 'no-cors'}); return 'loaded'; } catch { return 'blocked'; }"},
-      {"XMLHttpRequest",
-       "return await new Promise((resolve) => { const x = new XMLHttpRequest(); x.open('GET', 'BASE/xhr');"
-       " x.onload = () => resolve('loaded'); x.onerror = () => resolve('blocked'); x.send(); });"},
-      {"image", "return await new Promise((resolve) => { const i = new Image(); i.onload = () => resolve('loaded');"
-                " i.onerror = () => resolve('blocked'); i.src = 'BASE/image.png'; document.body.append(i); });"},
-      {"script",
-       "return await new Promise((resolve) => { const s = document.createElement('script');"
-       " s.onload = () => resolve('loaded'); s.onerror = () => resolve('blocked'); s.src = 'BASE/script.js';"
-       " document.head.append(s); });"},
-      {"module import", "try { await import('BASE/module.js'); return 'loaded'; } catch { return 'blocked'; }"},
-      {"style sheet link",
-       "return await new Promise((resolve) => { const l = document.createElement('link'); l.rel = 'stylesheet';"
-       " l.onload = () => resolve('loaded'); l.onerror = () => resolve('blocked'); l.href = 'BASE/style.css';"
-       " document.head.append(l); });"},
-      {"style sheet import",
-       "const s = document.createElement('style'); s.textContent = \"@import url('BASE/imported.css');\";"
-       " document.head.append(s); await new Promise((r) => setTimeout(r, 300)); return 'started';"},
-      {"background image",
-       "const d = document.createElement('div'); d.style.backgroundImage = \"url('BASE/background.png')\";"
-       " d.style.width = '10px'; d.style.height = '10px'; document.body.append(d); d.getBoundingClientRect();"
-       " await new Promise((r) => setTimeout(r, 300)); return 'started';"},
-      {"web font",
-       "const f = new FontFace('Probe', \"url('BASE/font.woff2')\");"
-       " try { await f.load(); return 'loaded'; } catch { return 'blocked'; }"},
-      {"audio",
-       "return await new Promise((resolve) => { const a = document.createElement('audio'); a.preload = 'auto';"
-       " a.oncanplay = () => resolve('loaded'); a.onerror = () => resolve('blocked'); a.src = 'BASE/audio.wav';"
-       " document.body.append(a); a.load(); setTimeout(() => resolve('no answer'), 3000); });"},
-      {"video poster",
-       "const v = document.createElement('video'); v.poster = 'BASE/poster.png'; document.body.append(v);"
-       " await new Promise((r) => setTimeout(r, 300)); return 'started';"},
-      {"beacon", "return navigator.sendBeacon('BASE/beacon', 'data') ? 'queued' : 'refused';"},
-      {"WebSocket",
-       "return await new Promise((resolve) => { let s; try { s = new WebSocket('ws://HOST/socket'); }"
-       " catch { return resolve('refused'); } s.onopen = () => resolve('loaded');"
-       " s.onerror = () => resolve('blocked'); });"},
-      {"EventSource",
-       "return await new Promise((resolve) => { const e = new EventSource('BASE/events');"
-       " e.onopen = () => { e.close(); resolve('loaded'); }; e.onerror = () => { e.close(); resolve('blocked'); }; });"},
-      {"frame",
-       "const f = document.createElement('iframe'); f.src = 'BASE/frame.html'; document.body.append(f);"
-       " await new Promise((r) => setTimeout(r, 500)); return 'started';"},
-      {"link ping",
-       "const a = document.createElement('a'); a.href = '#pinged'; a.ping = 'BASE/ping'; document.body.append(a);"
-       " a.click(); await new Promise((r) => setTimeout(r, 300)); history.replaceState(null, '', location.pathname);"
-       " return 'started';"},
-      {"preload and prefetch",
-       "for (const [rel, path] of [['preload', 'preload.js'], ['prefetch', 'prefetch.js'], ['preconnect', ''],"
-       " ['dns-prefetch', '']]) { const l = document.createElement('link'); l.rel = rel; l.as = 'script';"
-       " l.href = 'BASE/' + path; document.head.append(l); }"
-       " await new Promise((r) => setTimeout(r, 500)); return 'started';"},
-      {"worker", "try { new Worker('BASE/worker.js'); } catch { return 'refused'; }"
-                 " await new Promise((r) => setTimeout(r, 300)); return 'started';"},
-      {"form submission",
-       "const f = document.createElement('form'); f.method = 'post'; f.action = 'BASE/form';"
-       " document.body.append(f); f.submit(); await new Promise((r) => setTimeout(r, 500)); return 'started';"},
-  };
+  static const std::vector<LoadKind> kinds = [] {
+    std::vector<LoadKind> read;
+    std::ifstream file(std::filesystem::path(QUORVANE_SOURCE_DIR) / "tests/gtk/load_kinds.json");
+    for (const auto& kind : json::parse(file).at("kinds")) {
+      read.push_back({kind.at("name").get<std::string>(), kind.at("script").get<std::string>()});
+    }
+    return read;
+  }();
   return kinds;
 }
 
