@@ -28,7 +28,10 @@ export async function readFloor(paths, round) {
   const sequential = async () => {
     const started = performance.now();
     let characters = 0;
-    for (const path of paths) characters += (await readFile(path, 'utf8')).length;
+    for (const path of paths) {
+      const text = await readFile(path, 'utf8');
+      characters += text.length;
+    }
     return { ms: performance.now() - started, characters };
   };
   const parallel = async () => {
@@ -36,7 +39,10 @@ export async function readFloor(paths, round) {
     let characters = 0;
     let next = 0;
     const worker = async () => {
-      while (next < paths.length) characters += (await readFile(paths[next++], 'utf8')).length;
+      while (next < paths.length) {
+        const text = await readFile(paths[next++], 'utf8');
+        characters += text.length;
+      }
     };
     await Promise.all(Array.from({ length: Math.min(parallelReads, paths.length) }, worker));
     return { ms: performance.now() - started, characters };
