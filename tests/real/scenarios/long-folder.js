@@ -45,11 +45,33 @@ function expectedDashboard(folder) {
 const watchBar = (app) => app.evaluate(() => {
   const bar = /** @type {HTMLProgressElement} */ (document.getElementById('load-progress'));
   const input = /** @type {HTMLInputElement} */ (document.getElementById('folder'));
-  const seen = { states: /** @type {Array<{shown: boolean, value: number | null, max: number}>} */ ([]), listing: -1, change: -1 };
+  const seen = {
+    states: /** @type {Array<{shown: boolean, value: number | null, max: number}>} */ ([]),
+    listing: -1,
+    change: -1,
+    // A look at the bar a little after the page's own moment has passed, if
+    // the page is free to look before the files arrive (building the list
+    // of a large folder's files can hold the page up meanwhile).
+    /** @type {{shown: boolean, value: boolean} | null} */
+    lookedBeforeFiles: null,
+    longestStall: 0,
+  };
   /** @type {any} */ (window).__bar = seen;
   new MutationObserver(() => seen.states.push({ shown: !bar.hidden, value: bar.hasAttribute('value') ? bar.value : null, max: bar.max }))
     .observe(bar, { attributes: true });
-  input.addEventListener('folderlisting', () => { seen.listing = performance.now(); }, { capture: true });
+  input.addEventListener('folderlisting', (event) => {
+    seen.listing = performance.now();
+    setTimeout(() => {
+      if (seen.change < 0) seen.lookedBeforeFiles = { shown: !bar.hidden, value: bar.hasAttribute('value') };
+    }, Number(/** @type {HTMLElement} */ (event.target).dataset.moment ?? 0) + 50);
+    let last = performance.now();
+    const ticks = setInterval(() => {
+      const now = performance.now();
+      seen.longestStall = Math.max(seen.longestStall, now - last);
+      last = now;
+      if (seen.change >= 0) clearInterval(ticks);
+    }, 20);
+  }, { capture: true });
   input.addEventListener('change', () => { seen.change = performance.now(); }, { capture: true });
 });
 
@@ -66,6 +88,7 @@ export default {
     trace(`${expected.logs} logs, ${expected.dates.length} dates`);
 
     await watchBar(app);
+    await app.evaluate((moment) => { /** @type {HTMLElement} */ (document.getElementById('folder')).dataset.moment = String(moment); }, progressDelay);
     await chooseInDialog(app, folder);
     await until(() => app.evaluate(() => {
       const clear = /** @type {HTMLButtonElement} */ (document.getElementById('clear'));
@@ -80,8 +103,9 @@ export default {
     assert.equal(dashboard.device, expected.device);
     assert.equal(dashboard.selected, expected.dates.length - 1);
 
-    const { states, listing, change } = await app.evaluate(() => /** @type {any} */ (window).__bar);
-    trace(`listing to change ${(change - listing).toFixed(0)} ms; ${states.length} bar changes`);
+    const { states, listing, change, lookedBeforeFiles, longestStall } = await app.evaluate(() => /** @type {any} */ (window).__bar);
+    trace(`listing to change ${(change - listing).toFixed(0)} ms, the page held up for ${longestStall.toFixed(0)} ms at most; `
+      + `looked before the files: ${JSON.stringify(lookedBeforeFiles)}; ${states.length} bar changes`);
     // The host said that it was listing the folder before the files came.
     assert.ok(listing > 0 && listing <= change, `listing at ${listing}, files at ${change}`);
     const counting = states.filter((/** @type {any} */ state) => state.shown && state.value !== null);
@@ -92,10 +116,10 @@ export default {
     const values = counting.map((/** @type {any} */ state) => state.value);
     assert.ok(values.every((value, at) => at === 0 || value >= values[at - 1]), `counts ${values.join(', ')}`);
     assert.equal(values.at(-1), expected.logs);
-    // Without a value it shows only before the files arrive, and only when the
-    // listing took longer than a moment.
+    // Without a value it shows only before the files arrive, and it does once
+    // the listing has lasted longer than a moment.
+    if (lookedBeforeFiles) assert.deepEqual(lookedBeforeFiles, { shown: true, value: false }, 'the bar while the folder was listed');
     const waiting = states.findIndex((/** @type {any} */ state) => state.shown && state.value === null);
-    if (change - listing > progressDelay + 100) assert.ok(waiting !== -1, 'the bar did not show while the folder was listed');
     if (waiting !== -1) assert.ok(waiting < states.indexOf(counting[0]), 'a bar without a value after the count began');
     // And at the end it is gone.
     assert.equal(states.at(-1).shown, false);
