@@ -397,6 +397,9 @@ export function loadCountsText(unreadable, empty) {
 /** How long a folder load runs before its progress bar shows, in ms. */
 export const progressDelay = 400;
 
+/** How often at most the progress bar's count moves, in ms. */
+export const progressStep = 200;
+
 /**
  * How far a folder load reads ahead of the log it is parsing: several reads
  * in flight keep the engine's file reads busy while a text is parsed, and the
@@ -786,10 +789,17 @@ function startController(doc) {
       elements.loadProgress.max = files.length;
       elements.loadProgress.value = 0;
       progress.soon();
+      let counted = performance.now();
       await readInOrder(files, (text, index) => {
         if (text === null) unreadable += 1;
         else if (!takeLog(kept, text)) empty += 1;
-        elements.loadProgress.value = index + 1;
+        // Every new value repaints the window, which costs the engine more
+        // than reading a small log: the count moves a few times a second.
+        const now = performance.now();
+        if (now - counted >= progressStep || index + 1 === files.length) {
+          elements.loadProgress.value = index + 1;
+          counted = now;
+        }
       });
       if (kept.length > 0) showHistory(kept);
       message(elements.status, loadCountsText(unreadable, empty));

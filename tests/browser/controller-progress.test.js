@@ -84,9 +84,12 @@ test('a long load shows the files read of the files to read, in order, and hides
   const dashboard = await readDashboard(page);
   assert.equal(dashboard.status, emptyText(1));
   assert.equal(dashboard.options.length, 9);
-  // The bar counted every file once, one after another, up to all ten.
+  // The bar counted from none to all ten, never backwards (a few times a
+  // second, so not every file need show).
   const values = (await barChanges(page)).map((change) => change.value).filter((value) => value !== null);
-  assert.deepEqual([...new Set(values)], [0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10]);
+  assert.equal(values[0], 0);
+  assert.equal(values.at(-1), 10);
+  assert.ok(values.every((value, at) => at === 0 || value >= values[at - 1]), values.join(', '));
   assert.deepEqual(errors, []);
 });
 
@@ -169,21 +172,56 @@ test('while the host lists a chosen folder the bar shows without a value, until 
   }
 });
 
-test('the bar fits a narrow window in both schemes and takes the accent colour', async (t) => {
+test('the bar fits a narrow window in both schemes, in the accent colour, and moves only without a value', async (t) => {
+  /** @param {string} rgb */
+  const hex = (rgb) => `#${(rgb.match(/\d+/g) ?? []).slice(0, 3).map((n) => Number(n).toString(16).padStart(2, '0')).join('')}`;
   for (const colorScheme of /** @type {const} */ (['light', 'dark'])) {
     await t.test(colorScheme, async () => {
       const { page } = await harness.open({ viewport: NARROW_VIEWPORT, colorScheme });
-      await page.evaluate(() => { /** @type {HTMLElement} */ (document.getElementById('load-progress')).hidden = false; });
+      const look = () => page.evaluate(() => {
+        const element = /** @type {HTMLProgressElement} */ (document.getElementById('load-progress'));
+        const root = getComputedStyle(document.documentElement);
+        return {
+          accent: root.getPropertyValue('--accent').trim(),
+          line: root.getPropertyValue('--line').trim(),
+          animation: getComputedStyle(element).animationName,
+        };
+      });
+      await page.evaluate(() => {
+        const element = /** @type {HTMLProgressElement} */ (document.getElementById('load-progress'));
+        element.max = 4;
+        element.value = 1;
+        element.hidden = false;
+      });
       const box = await bar(page);
       assert.ok(box.left >= 0 && box.right <= NARROW_VIEWPORT.width, `${box.left}..${box.right}`);
       assert.ok(box.right - box.left > 200, `${box.right - box.left} px wide`);
-      const colours = await page.evaluate(() => ({
-        accent: getComputedStyle(document.documentElement).getPropertyValue('--accent').trim(),
-        bar: getComputedStyle(/** @type {HTMLElement} */ (document.getElementById('load-progress'))).accentColor,
-      }));
-      const hex = (/** @type {string} */ rgb) => `#${(rgb.match(/\d+/g) ?? []).slice(0, 3).map((n) => Number(n).toString(16).padStart(2, '0')).join('')}`;
-      assert.equal(hex(colours.bar), colours.accent);
-      assert.equal(colours.accent, colorScheme === 'light' ? '#145e51' : '#94ddc9');
+      const counting = await look();
+      assert.equal(counting.accent, colorScheme === 'light' ? '#145e51' : '#94ddc9');
+      assert.equal(counting.animation, 'none');
+      // What the bar shows at one file of four: the accent over its first
+      // quarter, the line colour after it.
+      const shot = (await page.locator('#load-progress').screenshot()).toString('base64');
+      const pixels = await page.evaluate(async (png) => {
+        const image = new Image();
+        image.src = `data:image/png;base64,${png}`;
+        await image.decode();
+        const canvas = document.createElement('canvas');
+        canvas.width = image.width;
+        canvas.height = image.height;
+        const context = /** @type {CanvasRenderingContext2D} */ (canvas.getContext('2d'));
+        context.drawImage(image, 0, 0);
+        const at = (/** @type {number} */ x) => `rgb(${Array.from(context.getImageData(Math.round(x), Math.floor(image.height / 2), 1, 1).data.slice(0, 3)).join(', ')})`;
+        return { done: at(image.width / 8), left: at(image.width * 3 / 4) };
+      }, shot);
+      assert.equal(hex(pixels.done), counting.accent);
+      assert.equal(hex(pixels.left), counting.line);
+      // Without a value a band moves along it, unless the user asks for less
+      // motion (as the test pages do).
+      await page.evaluate(() => document.getElementById('load-progress')?.removeAttribute('value'));
+      assert.equal((await look()).animation, 'none');
+      await page.emulateMedia({ reducedMotion: 'no-preference' });
+      assert.equal((await look()).animation, 'load-progress-band');
     });
   }
 });
