@@ -424,6 +424,62 @@ export function loadCountsText(unreadable, empty) {
   return sentences.join(' ');
 }
 
+/** How long a folder load runs before its progress bar shows, in ms. */
+export const progressDelay = 400;
+
+/** How often at most the progress bar's count moves, in ms. */
+export const progressStep = 200;
+
+/**
+ * How far a folder load reads ahead of the log it is parsing: several reads
+ * in flight keep the engine's file reads busy while a text is parsed, and the
+ * byte limit keeps the memory they hold bounded (a read always starts when
+ * none is in flight, whatever the file's size).
+ */
+export const readAhead = Object.freeze({ files: 6, bytes: 48 * 1024 * 1024 });
+
+/**
+ * A file's text, or null when it cannot be read (gone since the choice, no
+ * right to read it, not a file).
+ * @param {Blob} file
+ * @returns {Promise<string | null>}
+ */
+function fileText(file) {
+  return file.text().then((text) => text, () => null);
+}
+
+/**
+ * Reads `files` with a window of reads in flight and hands each text to
+ * `take` strictly in the files' order, each as soon as it and every file
+ * before it are read; a file that cannot be read is handed over as null in
+ * its place. A text is let go once taken, so no more than the window's texts
+ * are held at once.
+ * @param {ReadonlyArray<Blob>} files
+ * @param {(text: string | null, index: number) => void} take
+ * @param {{files: number, bytes: number}} [window]
+ * @param {(file: Blob) => Promise<string | null>} [read] never rejects
+ * @returns {Promise<void>}
+ */
+export async function readInOrder(files, take, window = readAhead, read = fileText) {
+  /** @type {{size: number, text: Promise<string | null>}[]} */
+  const inFlight = [];
+  let bytes = 0;
+  let next = 0;
+  for (let index = 0; index < files.length; index += 1) {
+    while (next < files.length && (inFlight.length === 0
+      || (inFlight.length < window.files && bytes + files[next].size <= window.bytes))) {
+      const file = files[next];
+      inFlight.push({ size: file.size, text: read(file) });
+      bytes += file.size;
+      next += 1;
+    }
+    const first = /** @type {{size: number, text: Promise<string | null>}} */ (inFlight[0]);
+    take(await first.text, index);
+    inFlight.shift();
+    bytes -= first.size;
+  }
+}
+
 /**
  * The report's line under the device: the range of log dates and how many
  * logs the history holds.
@@ -492,6 +548,7 @@ function startController(doc) {
     chartRange: byId('chart-range'),
     rangeButtons: byId('chart-ranges'),
     rangeNote: byId('chart-range-note'),
+    loadProgress: /** @type {HTMLProgressElement} */ (byId('load-progress')),
   };
 
   /**
@@ -803,10 +860,32 @@ function startController(doc) {
     }
   };
 
+  // The folder load's progress bar, shown only once a load has lasted a
+  // moment, so that a quick one does not flash it. Without a value it says
+  // only that something is under way: while the host lists a chosen folder,
+  // before the page has its files.
+  const progress = {
+    /** @type {ReturnType<typeof setTimeout> | undefined} */
+    timer: undefined,
+    soon() {
+      if (this.timer !== undefined || !elements.loadProgress.hidden) return;
+      this.timer = setTimeout(() => {
+        this.timer = undefined;
+        elements.loadProgress.hidden = false;
+      }, progressDelay);
+    },
+    stop() {
+      clearTimeout(this.timer);
+      this.timer = undefined;
+      elements.loadProgress.hidden = true;
+    },
+  };
+
   const loadFolder = async () => {
     const files = Array.from(elements.folder.files ?? []).filter(isFolderLogFile);
     elements.folder.value = '';
     if (files.length === 0) {
+      progress.stop();
       message(elements.status, 'No Apple Analytics files found in this folder.');
       return;
     }
@@ -818,22 +897,28 @@ function startController(doc) {
       const kept = [];
       let unreadable = 0;
       let empty = 0;
-      for (const file of files) {
-        let text;
-        try {
-          text = await file.text();
-        } catch {
-          unreadable += 1;
-          continue;
+      elements.loadProgress.max = files.length;
+      elements.loadProgress.value = 0;
+      progress.soon();
+      let counted = performance.now();
+      await readInOrder(files, (text, index) => {
+        if (text === null) unreadable += 1;
+        else if (!takeLog(kept, text)) empty += 1;
+        // Every new value repaints the window, which costs the engine more
+        // than reading a small log: the count moves a few times a second.
+        const now = performance.now();
+        if (now - counted >= progressStep || index + 1 === files.length) {
+          elements.loadProgress.value = index + 1;
+          counted = now;
         }
-        if (!takeLog(kept, text)) empty += 1;
-      }
+      });
       if (kept.length > 0) showHistory(kept);
       message(elements.status, loadCountsText(unreadable, empty));
     } catch {
       // Only a failure outside reading one file lands here; the status line
       // keeps what it last said and the buttons come back below.
     } finally {
+      progress.stop();
       elements.clear.disabled = false;
       elements.openFolder.disabled = !elements.helpView.hidden;
       // Leaving the help view during this load locked "Load Mac logs" as well;
@@ -977,6 +1062,14 @@ function startController(doc) {
   elements.loadMacLogs.addEventListener('click', () => void loadMacLogs());
   elements.openFolder.addEventListener('click', () => elements.folder.click());
   elements.folder.addEventListener('change', () => void loadFolder());
+  // The desktop host lists a chosen folder before the page gets its files,
+  // which takes a while for a large folder, and says so with this event;
+  // browsers give no sign before `change`.
+  elements.folder.addEventListener('folderlisting', () => {
+    elements.loadProgress.removeAttribute('value');
+    progress.soon();
+  });
+  elements.folder.addEventListener('cancel', () => progress.stop());
   elements.clear.addEventListener('click', clearHistory);
   elements.chartDate.addEventListener('change', () => {
     // A date outside the range on show brings every date back, so that the

@@ -6,6 +6,7 @@
 //
 //   node samples/generate.mjs            rewrites samples/iphone, samples/mac and samples/iphone-usb
 //   node samples/generate.mjs <folder>   writes the three folders into <folder>
+//   node samples/generate.mjs --help     says so
 
 import { mkdirSync, rmSync, writeFileSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
@@ -178,7 +179,7 @@ export function iphoneLogs() {
         battery,
         deviceId,
         events: between(random, 420, 640),
-        eventNames: phoneEventNames,
+        eventNames: [...phoneEventNames],
         seed: 1000 + day,
       }),
     });
@@ -230,7 +231,7 @@ export function macLogs() {
         battery: [figures],
         deviceId,
         events: between(random, 420, 640),
-        eventNames: macEventNames,
+        eventNames: [...macEventNames],
         seed: 2000 + day,
       }),
     });
@@ -313,6 +314,44 @@ export function writeSamples(root) {
   }
 }
 
+export const usage = `usage: node samples/generate.mjs [FOLDER]
+
+Writes the sample folders iphone/, mac/ and iphone-usb/ (generated
+analytics logs, the same bytes on every run) into FOLDER, replacing those folders if they are
+there already. Without FOLDER they go to samples/, beside this script.
+A FOLDER whose name begins with "-" comes after "--".
+
+  -h, --help   show this text and write nothing
+`;
+
+/**
+ * What the command line asks for: the usage text, the folder to write into
+ * (null for samples/ itself), or why it cannot be done.
+ * @param {string[]} args the arguments after the script's name
+ * @returns {{help: true} | {folder: string | null} | {error: string}}
+ */
+export function sampleArguments(args) {
+  /** @type {string[]} */
+  const folders = [];
+  let options = true;
+  for (const arg of args) {
+    if (options && arg === '--') options = false;
+    else if (options && (arg === '-h' || arg === '--help')) return { help: true };
+    else if (options && arg.startsWith('-') && arg !== '-') return { error: `unknown option: ${arg}` };
+    else folders.push(arg);
+  }
+  if (folders.length > 1) return { error: `one folder at most, not ${folders.length}: ${folders.join(' ')}` };
+  return { folder: folders[0] ?? null };
+}
+
 if (process.argv[1] && pathToFileURL(resolve(process.argv[1])).href === import.meta.url) {
-  writeSamples(process.argv[2] ?? dirname(fileURLToPath(import.meta.url)));
+  const asked = sampleArguments(process.argv.slice(2));
+  if ('help' in asked) {
+    process.stdout.write(usage);
+  } else if ('error' in asked) {
+    process.stderr.write(`${asked.error}\n\n${usage}`);
+    process.exitCode = 2;
+  } else {
+    writeSamples(asked.folder ?? dirname(fileURLToPath(import.meta.url)));
+  }
 }

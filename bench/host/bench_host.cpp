@@ -6,7 +6,14 @@
 //   quorvane_bench_host folder-load FOLDER ROUNDS PAGE_TIMING_JS
 //       the folder chooser answers FOLDER; every round times a folder load
 //       from the change event to both charts painted, and reading the same
-//       files' texts in the page, in turns
+//       files' texts in the page, in turns; the load's line also carries the
+//       wall-clock time of the chooser's answer. After each round the host
+//       prints a pause line and waits for a line on its standard input, so
+//       that the caller can measure beside it while the app is idle
+//   quorvane_bench_host read-variants FOLDER ROUNDS PAGE_TIMING_JS
+//       after one folder load, every round reads the same files in the page
+//       in several ways (one at a time or several in flight, as text or as
+//       bytes decoded in the page)
 //   quorvane_bench_host mac-load REPORTS_FOLDER ROUNDS PAGE_TIMING_JS
 //       the dispatcher reads REPORTS_FOLDER and its Retired folder; every
 //       round times a Mac load through the real bridge, split into the host's
@@ -126,10 +133,27 @@ Step install_page_timing(const std::string& source) {
           }};
 }
 
+// The wall clock in milliseconds since 1970, the clock the page's
+// performance.timeOrigin counts from.
+double epoch_ms() {
+  return std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+// Prints a pause line and waits for the caller's go-ahead on the standard
+// input (or its end). The app stands still meanwhile, which is the point.
+Step pause_step(int round) {
+  return {"", [round](const json&) {
+            emit({{"kind", "pause"}, {"round", round}});
+            std::string line;
+            std::getline(std::cin, line);
+          }};
+}
+
 // Folder loads through the native folder chooser, against reading the same
 // files in the page. The first round warms up and is reported as such; then
 // the two alternate which goes first, so that both see the same load.
-void folder_load_steps(Driver& driver, int rounds) {
+// `answered` is when the chooser last answered, on the wall clock.
+void folder_load_steps(Driver& driver, int rounds, const double& answered) {
   const std::string load =
       "const done = window.__quorvaneBench.folderLoad();"
       "document.getElementById('open-folder').click();"
@@ -137,9 +161,10 @@ void folder_load_steps(Driver& driver, int rounds) {
   const std::string read = "return await window.__quorvaneBench.readOnly();";
   for (int round = 0; round <= rounds; ++round) {
     const bool load_first = round == 0 || round % 2 == 1;
-    auto report = [round](const char* what) {
-      return [round, what](const json& result) {
-        emit({{"kind", what}, {"round", round}, {"warmup", round == 0}, {"result", result}});
+    auto report = [round, &answered](const char* what) {
+      return [round, what, &answered](const json& result) {
+        emit({{"kind", what}, {"round", round}, {"warmup", round == 0}, {"result", result},
+              {"answered_epoch_ms", answered}});
       };
     };
     if (load_first) {
@@ -148,6 +173,27 @@ void folder_load_steps(Driver& driver, int rounds) {
     } else {
       driver.add({read, report("read-only")});
       driver.add({load, report("folder-load")});
+    }
+    driver.add(pause_step(round));
+  }
+}
+
+// One folder load, then the same files read in the page in several ways per
+// round, to show where a load's reading time goes.
+void read_variants_steps(Driver& driver, int rounds) {
+  driver.add({"const done = window.__quorvaneBench.folderLoad();"
+              "document.getElementById('open-folder').click();"
+              "return await done;",
+              [](const json& result) { emit({{"kind", "folder-load"}, {"result", result}}); }});
+  const std::vector<std::string> variants = {
+      "{ahead: 1, via: 'text'}", "{ahead: 6, via: 'text'}",        "{ahead: 16, via: 'text'}",
+      "{ahead: 1, via: 'arrayBuffer'}", "{ahead: 6, via: 'arrayBuffer'}",
+  };
+  for (int round = 0; round <= rounds; ++round) {
+    for (const auto& variant : variants) {
+      driver.add({"return await window.__quorvaneBench.readOnly(" + variant + ");", [round](const json& result) {
+                    emit({{"kind", "read-variant"}, {"round", round}, {"warmup", round == 0}, {"result", result}});
+                  }});
     }
   }
 }
@@ -256,6 +302,7 @@ int startup() {
 
 int usage() {
   std::cerr << "usage: quorvane_bench_host folder-load FOLDER ROUNDS PAGE_TIMING_JS\n"
+               "       quorvane_bench_host read-variants FOLDER ROUNDS PAGE_TIMING_JS\n"
                "       quorvane_bench_host mac-load REPORTS_FOLDER ROUNDS PAGE_TIMING_JS\n"
                "       quorvane_bench_host startup\n";
   return 2;
@@ -267,7 +314,7 @@ int main(int argc, char** argv) {
   if (argc < 2) return usage();
   const std::string mode = argv[1];
   if (mode == "startup") return argc == 2 ? startup() : usage();
-  if ((mode != "folder-load" && mode != "mac-load") || argc != 5) return usage();
+  if ((mode != "folder-load" && mode != "read-variants" && mode != "mac-load") || argc != 5) return usage();
 
   const std::filesystem::path folder = argv[2];
   const int rounds = std::atoi(argv[3]);
@@ -285,9 +332,14 @@ int main(int argc, char** argv) {
   HostTimes host;
   const quorvane::AnalyticsFolders folders{folder, folder / "Retired"};
   driver.add(install_page_timing(timing));
-  if (mode == "folder-load") {
-    shell.set_folder_picker([folder](GtkWindow*, auto done) { done(folder); });
-    folder_load_steps(driver, rounds);
+  double answered = 0;
+  if (mode == "folder-load" || mode == "read-variants") {
+    shell.set_folder_picker([folder, &answered](GtkWindow*, auto done) {
+      answered = epoch_ms();
+      done(folder);
+    });
+    if (mode == "folder-load") folder_load_steps(driver, rounds, answered);
+    else read_variants_steps(driver, rounds);
   } else {
     mac_load_steps(driver, rounds, folders, host);
   }

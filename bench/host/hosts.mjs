@@ -192,7 +192,9 @@ export async function startDisplay() {
  * @param {string} program
  * @param {string[]} args
  * @param {Display} display
- * @param {{onLine?: (line: Record<string, any>) => void, timeoutMs?: number}} [options]
+ * A host's pause line (`{"kind": "pause"}`) is answered on its standard
+ * input once `onPause` has done its work beside the idle app.
+ * @param {{onLine?: (line: Record<string, any>) => void, onPause?: (line: Record<string, any>) => Promise<void>, timeoutMs?: number}} [options]
  * @returns {Promise<HostRun>}
  */
 export function runHost(program, args, display, options = {}) {
@@ -202,7 +204,16 @@ export function runHost(program, args, display, options = {}) {
     let stderr = '';
     let pending = '';
     const spawned = process.hrtime.bigint();
-    const child = spawn(program, args, { env: display.env, stdio: ['ignore', 'pipe', 'pipe'] });
+    const child = spawn(program, args, { env: display.env, stdio: ['pipe', 'pipe', 'pipe'] });
+    // A host that ends while paused must not fail the write.
+    child.stdin.on('error', () => {});
+    /** @param {Record<string, any>} line */
+    const pause = (line) => {
+      (options.onPause?.(line) ?? Promise.resolve()).then(() => child.stdin.write('\n'), (error) => {
+        stderr += `\n(the work during a pause failed: ${error instanceof Error ? error.message : String(error)})`;
+        child.kill('SIGKILL');
+      });
+    };
     const timer = setTimeout(() => {
       stderr += `\n(stopped after ${(options.timeoutMs ?? 0) / 1000} s)`;
       child.kill('SIGKILL');
@@ -217,6 +228,7 @@ export function runHost(program, args, display, options = {}) {
         const line = JSON.parse(text);
         lines.push(line);
         options.onLine?.(line);
+        if (line.kind === 'pause') pause(line);
       }
     });
     child.stderr.setEncoding('utf8');
@@ -227,6 +239,7 @@ export function runHost(program, args, display, options = {}) {
     });
     child.on('exit', (code, signal) => {
       clearTimeout(timer);
+      child.stdin.destroy();
       if (code === 0) resolve({ lines, spawned });
       else reject(new Error(`${program} ${args.join(' ')} ended with ${signal ?? `status ${code}`}:\n${tail(stderr)}`));
     });

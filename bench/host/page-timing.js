@@ -71,24 +71,42 @@
       if (event.target !== input) return;
       const started = performance.now();
       chosen = Array.from(input.files ?? []);
-      loadEnd().then(painted).then((ended) => resolve({ ms: ended - started, offered: chosen.length, ...shown() }), reject);
+      loadEnd().then(painted).then((ended) => resolve({
+        ms: ended - started,
+        offered: chosen.length,
+        // The same moments on the wall clock, for a host that times what
+        // comes before the change event (its folder dialog's answer).
+        changeEpochMs: performance.timeOrigin + started,
+        paintedEpochMs: performance.timeOrigin + ended,
+        ...shown(),
+      }), reject);
     }, { capture: true, once: true });
   });
 
   /**
    * The reference: only reading the texts of the files the last load took,
-   * one after another, as the load does, with nothing done with them.
+   * as the load does, with nothing done with them: by default one after
+   * another with `file.text()`; `ahead` keeps that many reads in flight
+   * (taken in order), `via: 'arrayBuffer'` reads the bytes and decodes them
+   * with a TextDecoder instead.
+   * @param {{ahead?: number, via?: 'text' | 'arrayBuffer'}} [how]
    */
-  const readOnly = async () => {
+  const readOnly = async ({ ahead = 1, via = 'text' } = {}) => {
     const { isFolderLogFile } = await import(new URL('main.js', document.baseURI).href);
+    const decoder = new TextDecoder();
+    /** @param {File} file */
+    const read = via === 'text' ? (file) => file.text() : async (file) => decoder.decode(await file.arrayBuffer());
+    const files = chosen.filter(isFolderLogFile);
     const started = performance.now();
     let characters = 0;
-    let files = 0;
-    for (const file of chosen.filter(isFolderLogFile)) {
-      characters += (await file.text()).length;
-      files += 1;
+    /** @type {Promise<string>[]} */
+    const inFlight = [];
+    let next = 0;
+    for (let index = 0; index < files.length; index += 1) {
+      while (next < files.length && inFlight.length < ahead) inFlight.push(read(files[next++]));
+      characters += (await /** @type {Promise<string>} */ (inFlight.shift())).length;
     }
-    return { ms: performance.now() - started, files, characters };
+    return { ms: performance.now() - started, files: files.length, characters, ahead, via };
   };
 
   /**

@@ -15,6 +15,7 @@ import { existsSync, readFileSync } from 'node:fs';
 
 import { pageTiming } from '../host/hosts.mjs';
 import { loadText, ratios } from '../report.mjs';
+import { floorFigures, readFloor } from './read-floor.mjs';
 
 const CHROMIUM = '/usr/bin/chromium';
 
@@ -145,18 +146,22 @@ export async function run(context) {
       const loads = [];
       /** @type {number[]} */
       const reads = [];
+      /** @type {import('./read-floor.mjs').Floor[]} */
+      const floors = [];
+      const paths = set.files.map((file) => file.path);
       let read = { ms: 0, files: 0, characters: 0 };
       for (let round = 0; round < context.rounds; round += 1) {
         const readFirst = round % 2 === 1;
         if (readFirst) read = await readOnly(page);
         const load = await loadFolder(page, set.dir);
         if (!readFirst) read = await readOnly(page);
+        floors.push(await readFloor(paths, round));
         if (load.dates !== first.dates || read.files !== set.files.length) {
           throw new Error(`the loads differ: ${load.dates} dates against ${first.dates}, ${read.files} files read of ${set.files.length}`);
         }
         loads.push(load.ms);
         reads.push(read.ms);
-        context.progress(`folder: round ${round + 1}/${context.rounds}: load ${load.ms.toFixed(0)} ms, read only ${read.ms.toFixed(0)} ms`);
+        context.progress(`folder: round ${round + 1}/${context.rounds}: load ${load.ms.toFixed(0)} ms, read only ${read.ms.toFixed(0)} ms, floor ${floors[round].ms.toFixed(0)} ms`);
       }
       return [{
         title: `Folder load of the iPhone set (${describe(set)}), change event to both charts painted (headless Chromium)`,
@@ -164,10 +169,13 @@ export async function run(context) {
           { kind: 'time', label: 'folder load', samples: loads, bytes: set.bytes },
           { kind: 'time', label: 'reading the same files only', samples: reads, bytes: set.bytes },
           { kind: 'ratio', label: 'load vs reading only', samples: ratios(loads, reads), reads: 'slower', target: { atMost: 1.5 } },
+          ...floorFigures(floors, set.bytes),
+          { kind: 'ratio', label: 'load vs the floor (the faster of the two)', samples: ratios(loads, floors.map((floor) => floor.ms)), reads: 'slower' },
         ],
         notes: [
           `the page took ${read.files} of ${first.offered} files offered, showed ${first.dates} dates, status "${first.status}"`,
           'reading only: file.text() of each analytics file the input offered, one after another, in the same page',
+          'floor: Node reading the same files from the page cache as UTF-8 text, after each round',
           `Chromium ${browser.version()} headless; load average when this began: ${load}`,
         ],
       }];

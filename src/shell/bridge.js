@@ -113,8 +113,20 @@
     await Promise.all(Array.from(document.images, (image) => image.decode().catch(() => undefined)));
   };
 
+  /**
+   * Called by the host when the user chose a folder, before it lists the
+   * folder's files, which can take seconds in a large folder: the input
+   * reports a `folderlisting` event, so that the page can show that the
+   * choice is under way until its `change` (or `cancel`) arrives.
+   */
+  const folderListing = () => {
+    const input = chooser;
+    if (!input || !input.isConnected) return;
+    input.dispatchEvent(new Event('folderlisting'));
+  };
+
   Object.defineProperty(globalThis, '__QUORVANE_INTERNALS__', {
-    value: Object.freeze({ invoke, folderChosenWithoutFiles, attachPage, historyFile, openFolder, preparePrint }),
+    value: Object.freeze({ invoke, folderChosenWithoutFiles, folderListing, attachPage, historyFile, openFolder, preparePrint }),
     enumerable: false,
     configurable: false,
     writable: false,

@@ -14,6 +14,7 @@ import {
   setMacReply, tempFolders, unreadableText,
   useController,
 } from './fixtures/controller-page.js';
+import { readAhead } from '../../frontend/main.js';
 
 const harness = useHarness();
 const folders = tempFolders();
@@ -240,7 +241,7 @@ test('files that cannot be read are counted, and the rest is still read', async 
   }
 });
 
-test('files are read one at a time in the picker\u2019s order', async () => {
+test('files are read several at a time and taken in the picker\u2019s order', async () => {
   // Undated logs keep the order in which they were read, and the last one
   // read is the one the summary shows.
   /** @type {Record<string, string>} */
@@ -257,7 +258,8 @@ test('files are read one at a time in the picker\u2019s order', async () => {
   const last = /** @type {string} */ (order.at(-1)).replace(/^logs\/Analytics-|\.ips$/g, '');
   const dashboard = await readDashboard(page);
   assert.equal(dashboard.device, `Model ${last}`);
-  assert.equal(await page.evaluate(() => window.__test.maxOpenReads), 1);
+  // Five small files fit the window of reads: all are read at once.
+  assert.equal(await page.evaluate(() => window.__test.maxOpenReads), Math.min(5, readAhead.files));
   assert.equal(await page.evaluate(() => window.__test.reads), 5);
 });
 

@@ -324,7 +324,8 @@ test('a Mac load started during a folder load runs alongside it; the last to end
     await loadEnded(page);
     assert.deepEqual(await stateOf(page), macHistory);
     assert.deepEqual(await buttons(), [true, true, true]);
-    assert.equal(await page.evaluate(() => window.__test.openReads), 1);
+    // Every file of the folder is still being read.
+    assert.equal(await page.evaluate(() => window.__test.openReads), 4);
     // Then the folder load ends and has the last word.
     await releaseReads(page);
     await page.waitForFunction((text) => document.getElementById('status')?.textContent === text, emptyText(1));

@@ -32,6 +32,7 @@ const ELEMENTS = [
   { id: 'folder', path: 'body > header.toolbar', tag: 'input', type: 'file', attrs: { webkitdirectory: '' }, hidden: true },
   { id: 'app-view', path: BODY, tag: 'main' },
   { id: 'status', path: APP, tag: 'p', role: 'status', text: INTRO },
+  { id: 'load-progress', path: APP, tag: 'progress', hidden: true, aria: { 'aria-label': 'Logs read' } },
   { id: 'dashboard', path: APP, tag: 'article', hidden: true },
   { id: 'device', path: DEVICE, tag: 'span' },
   { id: 'device-inference', path: DEVICE, tag: 'span', hidden: true, text: ' (inferred)' },
@@ -83,6 +84,7 @@ header.toolbar
   input#folder [hidden type=file webkitdirectory]
 main#app-view
   p#status [role=status]
+  progress#load-progress [aria-label=Logs read hidden]
   article#dashboard [hidden]
     header.heading
       div

@@ -45,6 +45,13 @@ void report_folder_without_files(WebKitWebView* web_view) {
                                       nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
+// Tells the page that a folder was chosen and is being listed, which takes a
+// while in a large folder; see the bridge script.
+void report_folder_listing(WebKitWebView* web_view) {
+  webkit_web_view_evaluate_javascript(web_view, "window.__QUORVANE_INTERNALS__?.folderListing?.()", -1, nullptr,
+                                      nullptr, nullptr, nullptr, nullptr);
+}
+
 gboolean on_run_file_chooser(WebKitWebView* web_view, WebKitFileChooserRequest* request, gpointer user_data) {
   const auto& picker = *static_cast<const FolderPicker*>(user_data);
   auto* parent = GTK_WINDOW(gtk_widget_get_root(GTK_WIDGET(web_view)));
@@ -55,6 +62,7 @@ gboolean on_run_file_chooser(WebKitWebView* web_view, WebKitFileChooserRequest* 
     if (!folder) {
       webkit_file_chooser_request_cancel(request);
     } else {
+      report_folder_listing(web_view);
       std::vector<std::string> files;
       for (const auto& file : folder_files(*folder)) files.push_back(page_path(file));
       if (files.empty()) {
