@@ -31,8 +31,8 @@ const ELEMENTS = [
   { id: 'clear', path: CONTROLS, tag: 'button', type: 'button', classes: ['danger'], hidden: true, text: 'Clear history' },
   { id: 'folder', path: 'body > header.toolbar', tag: 'input', type: 'file', attrs: { webkitdirectory: '' }, hidden: true },
   { id: 'app-view', path: BODY, tag: 'main' },
-  { id: 'status', path: APP, tag: 'p', role: 'status', text: INTRO },
   { id: 'load-progress', path: APP, tag: 'progress', hidden: true, aria: { 'aria-label': 'Logs read' } },
+  { id: 'status', path: APP, tag: 'p', role: 'status', text: INTRO },
   { id: 'dashboard', path: APP, tag: 'article', hidden: true },
   { id: 'device', path: DEVICE, tag: 'span' },
   { id: 'device-inference', path: DEVICE, tag: 'span', hidden: true, text: ' (inferred)' },
@@ -83,8 +83,8 @@ header.toolbar
     button#clear.danger [hidden type=button]
   input#folder [hidden type=file webkitdirectory]
 main#app-view
-  p#status [role=status]
   progress#load-progress [aria-label=Logs read hidden]
+  p#status [role=status]
   article#dashboard [hidden]
     header.heading
       div
