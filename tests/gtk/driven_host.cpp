@@ -22,7 +22,6 @@
 // A request that fails answers {"id":…,"ok":false,"error":"…"}. The host ends
 // when its window closes, on "quit", or when its standard input closes.
 
-#include <gdk/x11/gdkx.h>
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
@@ -32,6 +31,7 @@
 #include <string>
 
 #include "app/startup.hpp"
+#include "gtk_compat.hpp"
 #include "page_script.hpp"
 #include "shell/gtk/gtk_shell.hpp"
 #include "shell/shell.hpp"
@@ -59,12 +59,14 @@ json frame_of(const Host& host) {
   // A client-side frame puts the window widget inside its surface, offset by
   // its shadow; the X window is the surface.
   gtk_native_get_surface_transform(GTK_NATIVE(host.window), &surface_x, &surface_y);
-  double x = 0;
-  double y = 0;
-  gtk_widget_translate_coordinates(GTK_WIDGET(host.web_view), GTK_WIDGET(host.window), 0, 0, &x, &y);
-  return {{"xid", GDK_IS_X11_SURFACE(surface) ? gdk_x11_surface_get_xid(surface) : 0},
-          {"x", surface_x + x},
-          {"y", surface_y + y},
+  // Where the web view's top left corner lies in the window widget.
+  graphene_rect_t bounds;
+  if (!gtk_widget_compute_bounds(GTK_WIDGET(host.web_view), GTK_WIDGET(host.window), &bounds)) {
+    graphene_rect_init(&bounds, 0, 0, 0, 0);
+  }
+  return {{"xid", quorvane::test::x11_window_of(surface)},
+          {"x", surface_x + bounds.origin.x},
+          {"y", surface_y + bounds.origin.y},
           {"width", gtk_widget_get_width(GTK_WIDGET(host.web_view))},
           {"height", gtk_widget_get_height(GTK_WIDGET(host.web_view))}};
 }

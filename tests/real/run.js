@@ -12,7 +12,7 @@
 // what the window showed before and after each click there.
 
 import assert from 'node:assert/strict';
-import { chmodSync, existsSync, mkdtempSync, readdirSync, rmSync } from 'node:fs';
+import { chmodSync, existsSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
@@ -25,7 +25,7 @@ import {
 import { AVERAGES, BY_DATE, SAMPLE_DASHBOARDS, WEEK } from '../browser/fixtures/dashboard-expectations.js';
 import { PARITY_CASES, folderTexts } from './parity.js';
 import {
-  chartClicks, chooseInDialog, clickDate, loadFolder, makeFolder, openDialog, painted, recordStatuses,
+  chartClicks, chooseInDialog, clickDate, dialogOpen, loadFolder, makeFolder, openDialog, painted, recordStatuses,
   shotsDir, statuses,
 } from './driving.js';
 
