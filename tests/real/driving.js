@@ -56,6 +56,17 @@ export async function openDialog(app) {
 /**
  * Chooses `folder` in the native dialog the way a user types it: the
  * location field, the path, Enter.
+ *
+ * The path is typed without a slash at its end. The location field completes
+ * what is typed inline, with the completion selected, once it has listed the
+ * folder the text points into; Enter then takes the text with the completion.
+ * After "…/name/" GTK 4.18 completes into the folder, with the common
+ * beginning of the names of the files in it (GTK 4.8 offers only folders
+ * there), and Enter hands back that, not the folder. After "…/name" the
+ * completion can only add what every name of that folder's parent that
+ * begins with "name" shares, and "name" itself, as "name/", is one of them:
+ * it adds "/" or nothing, and Enter hands back the folder either way, however
+ * soon or late the completion comes.
  * @param {RealApp} app
  * @param {string} folder
  */
@@ -65,7 +76,7 @@ export async function chooseInDialog(app, folder) {
   trace('dialog open');
   app.key('ctrl+l');
   await sleep(150);
-  app.type(`${folder.replace(/\/$/, '')}/`);
+  app.type(folder.replace(/\/+$/, ''));
   await sleep(150);
   trace('typed');
   app.key('Return');
