@@ -5,7 +5,8 @@
 
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { mkdirSync, writeFileSync } from 'node:fs';
+import { chmodSync, mkdirSync, mkdtempSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { until } from './app.js';
@@ -53,30 +54,57 @@ export async function openDialog(app) {
   await sleep(300);
 }
 
+/** Where the dialog is shown the folders it is to choose; see chooseInDialog. */
+let choices = '';
+let choiceCount = 0;
+
+/**
+ * A path to `folder` that the folder dialog's location field cannot complete:
+ * a link to it in a folder of the test's own, beside an empty folder whose
+ * name begins with the link's.
+ * @param {string} folder
+ */
+function uncompletablePath(folder) {
+  if (!choices) {
+    choices = mkdtempSync(path.join(tmpdir(), 'quorvane-choices-'));
+    // An app run as an unprivileged user goes through here too.
+    chmodSync(choices, 0o755);
+    process.on('exit', () => rmSync(choices, { recursive: true, force: true }));
+  }
+  choiceCount += 1;
+  const parent = path.join(choices, String(choiceCount));
+  mkdirSync(parent, { mode: 0o755 });
+  chmodSync(parent, 0o755);
+  mkdirSync(path.join(parent, 'chosen-not'), { mode: 0o755 });
+  symlinkSync(path.resolve(folder), path.join(parent, 'chosen'));
+  return path.join(parent, 'chosen');
+}
+
 /**
  * Chooses `folder` in the native dialog the way a user types it: the
  * location field, the path, Enter.
  *
- * The path is typed without a slash at its end. The location field completes
- * what is typed inline, with the completion selected, once it has listed the
- * folder the text points into; Enter then takes the text with the completion.
- * After "…/name/" GTK 4.18 completes into the folder, with the common
- * beginning of the names of the files in it (GTK 4.8 offers only folders
- * there), and Enter hands back that, not the folder. After "…/name" the
- * completion can only add what every name of that folder's parent that
- * begins with "name" shares, and "name" itself, as "name/", is one of them:
- * it adds "/" or nothing, and Enter hands back the folder either way, however
- * soon or late the completion comes.
+ * The location field completes what is typed inline, selected, once it has
+ * listed the folder the text points into, and Enter takes the completion
+ * too: after "…/name/" GTK 4.18 adds the common start of the names in that
+ * folder (files as well as folders; GTK 4.8 offers only folders), after
+ * "…/name" it adds "/" and goes on into the folder. When the completion
+ * comes depends on how fast the folder is listed. So the path typed is one
+ * with nothing to add, whenever the field lists its folder: a link to the
+ * folder named "chosen", beside a folder "chosen-not" (the only names in
+ * their folder begin with "chosen" and share nothing after it), and without
+ * a closing slash.
  * @param {RealApp} app
  * @param {string} folder
  */
 export async function chooseInDialog(app, folder) {
   trace(`choose ${folder}`);
+  const typed = uncompletablePath(folder);
   await openDialog(app);
   trace('dialog open');
   app.key('ctrl+l');
   await sleep(150);
-  app.type(folder.replace(/\/+$/, ''));
+  app.type(typed);
   await sleep(150);
   trace('typed');
   app.key('Return');
