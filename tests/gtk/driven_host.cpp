@@ -17,7 +17,11 @@
 //          corner lies in it: {"xid":…,"x":…,"y":…,"width":…,"height":…}
 //   {"id":3,"op":"snapshot","path":"/tmp/shot.png"}
 //       saves what the web view shows as a PNG
-//   {"id":4,"op":"quit"}
+//   {"id":4,"op":"typed-text"}
+//       -> the text of the field that has the keyboard in the window that is
+//          active (a dialog, say), and the selected part of it:
+//          {"text":"…","start":…,"end":…} (in characters), or null
+//   {"id":5,"op":"quit"}
 //
 // A request that fails answers {"id":…,"ok":false,"error":"…"}. The host ends
 // when its window closes, on "quit", or when its standard input closes.
@@ -33,6 +37,7 @@
 #include "app/startup.hpp"
 #include "gtk_compat.hpp"
 #include "page_script.hpp"
+#include "shell/gtk/gobject_ptr.hpp"
 #include "shell/gtk/gtk_shell.hpp"
 #include "shell/shell.hpp"
 
@@ -94,6 +99,24 @@ void snapshot(const Host& host, const json& id, const std::string& path) {
       new Pending{id, path});
 }
 
+// The text field that has the keyboard in the active window, if any.
+json typed_text() {
+  GListModel* toplevels = gtk_window_get_toplevels();
+  for (guint index = 0; index < g_list_model_get_n_items(toplevels); ++index) {
+    quorvane::gtk::GObjectPtr item(g_list_model_get_item(toplevels, index));
+    GtkWindow* window = GTK_WINDOW(item.get());
+    if (!gtk_window_is_active(window)) continue;
+    GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(window));
+    if (focus == nullptr || !GTK_IS_EDITABLE(focus)) return nullptr;
+    int start = 0;
+    int end = 0;
+    gtk_editable_get_selection_bounds(GTK_EDITABLE(focus), &start, &end);
+    if (start == end) start = end = gtk_editable_get_position(GTK_EDITABLE(focus));
+    return {{"text", gtk_editable_get_text(GTK_EDITABLE(focus))}, {"start", start}, {"end", end}};
+  }
+  return nullptr;
+}
+
 void handle(Host& host, const std::string& line) {
   json request;
   try {
@@ -112,6 +135,8 @@ void handle(Host& host, const std::string& line) {
                                         });
   } else if (op == "frame") {
     answer(id, true, frame_of(host));
+  } else if (op == "typed-text") {
+    answer(id, true, typed_text());
   } else if (op == "snapshot") {
     snapshot(host, id, request.value("path", ""));
   } else if (op == "quit") {

@@ -189,6 +189,12 @@ export async function startApp({ host, theme = 'Adwaita', unprivileged: withoutR
     snapshot: (file) => ask({ op: 'snapshot', path: file }),
 
     /**
+     * The text field that has the keyboard in the active window (the folder
+     * dialog's location field, say), and its selection, in characters.
+     */
+    typedText: () => /** @type {Promise<{ text: string, start: number, end: number } | null>} */ (ask({ op: 'typed-text' })),
+
+    /**
      * Moves the pointer to a point of the page (CSS pixels from the web view's
      * top left corner) and, unless told otherwise, clicks there.
      * @param {number} x

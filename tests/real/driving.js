@@ -84,16 +84,15 @@ function uncompletablePath(folder) {
  * Chooses `folder` in the native dialog the way a user types it: the
  * location field, the path, Enter.
  *
- * The location field completes what is typed inline, selected, once it has
- * listed the folder the text points into, and Enter takes the completion
- * too: after "…/name/" GTK 4.18 adds the common start of the names in that
- * folder (files as well as folders; GTK 4.8 offers only folders), after
- * "…/name" it adds "/" and goes on into the folder. When the completion
- * comes depends on how fast the folder is listed. So the path typed is one
- * with nothing to add, whenever the field lists its folder: a link to the
- * folder named "chosen", beside a folder "chosen-not" (the only names in
- * their folder begin with "chosen" and share nothing after it), and without
- * a closing slash.
+ * The location field completes what is typed inline, and Enter takes the
+ * completion too: after "…/name/" GTK 4.18 adds the common start of the
+ * names in that folder (files as well as folders; GTK 4.8 offers only
+ * folders), after "…/name" it adds "/" and goes on into the folder. So the
+ * path typed is one that the folder's full listing gives nothing to add to:
+ * a link to the folder named "chosen", beside a folder "chosen-not", with no
+ * closing slash. A completion made from a listing still partly read (the
+ * field lists a folder in steps, and completes after each key) can still add
+ * "/"; it is taken away again, as a user would, before Enter.
  * @param {RealApp} app
  * @param {string} folder
  */
@@ -105,7 +104,19 @@ export async function chooseInDialog(app, folder) {
   app.key('ctrl+l');
   await sleep(150);
   app.type(typed);
-  await sleep(150);
+  // Every key has reached the field (its completion runs right after each
+  // key, before anything else the dialog does).
+  const shown = await until(async () => {
+    const field = await app.typedText();
+    return field && field.text.startsWith(typed) ? field : null;
+  }, `${typed} in the location field`);
+  const added = shown.text.length - typed.length;
+  if (added > 0) {
+    trace(`completed to ${shown.text}`);
+    app.key('End');
+    app.key(...Array(added).fill('BackSpace'));
+    await until(async () => (await app.typedText())?.text === typed, `${typed} alone in the location field`);
+  }
   trace('typed');
   app.key('Return');
   await until(() => !dialogOpen(), 'the dialog to close');
