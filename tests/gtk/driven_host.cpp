@@ -26,12 +26,15 @@
 //          {"widget":"WebKitWebView","page":true}
 //   {"id":6,"op":"zoom"}
 //       -> the web view's zoom level, 1 at the page's actual size
-//   {"id":7,"op":"quit"}
+//   {"id":7,"op":"typed-text"}
+//       -> the text of the field that has the keyboard in the window that is
+//          active (a dialog, say), and the selected part of it:
+//          {"text":"…","start":…,"end":…} (in characters), or null
+//   {"id":8,"op":"quit"}
 //
 // A request that fails answers {"id":…,"ok":false,"error":"…"}. The host ends
 // when its window closes, on "quit", or when its standard input closes.
 
-#include <gdk/x11/gdkx.h>
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
@@ -41,6 +44,7 @@
 #include <string>
 
 #include "app/startup.hpp"
+#include "gtk_compat.hpp"
 #include "line_channel.hpp"
 #include "page_script.hpp"
 #include "shell/gtk/gobject_ptr.hpp"
@@ -64,12 +68,14 @@ json frame_of(const Host& host) {
   // A client-side frame puts the window widget inside its surface, offset by
   // its shadow; the X window is the surface.
   gtk_native_get_surface_transform(GTK_NATIVE(host.window), &surface_x, &surface_y);
-  double x = 0;
-  double y = 0;
-  gtk_widget_translate_coordinates(GTK_WIDGET(host.web_view), GTK_WIDGET(host.window), 0, 0, &x, &y);
-  return {{"xid", GDK_IS_X11_SURFACE(surface) ? gdk_x11_surface_get_xid(surface) : 0},
-          {"x", surface_x + x},
-          {"y", surface_y + y},
+  // Where the web view's top left corner lies in the window widget.
+  graphene_rect_t bounds;
+  if (!gtk_widget_compute_bounds(GTK_WIDGET(host.web_view), GTK_WIDGET(host.window), &bounds)) {
+    graphene_rect_init(&bounds, 0, 0, 0, 0);
+  }
+  return {{"xid", quorvane::test::x11_window_of(surface)},
+          {"x", surface_x + bounds.origin.x},
+          {"y", surface_y + bounds.origin.y},
           {"width", gtk_widget_get_width(GTK_WIDGET(host.web_view))},
           {"height", gtk_widget_get_height(GTK_WIDGET(host.web_view))}};
 }
@@ -102,14 +108,30 @@ json folder_dialog_folder() {
   for (guint index = 0; index < g_list_model_get_n_items(toplevels); ++index) {
     quorvane::gtk::GObjectPtr window(g_list_model_get_item(toplevels, index));
     if (!GTK_IS_FILE_CHOOSER(window.get()) || !gtk_widget_get_visible(GTK_WIDGET(window.get()))) continue;
-    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-    quorvane::gtk::GObjectPtr<GFile> folder(gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(window.get())));
-    G_GNUC_END_IGNORE_DEPRECATIONS
+    quorvane::gtk::GObjectPtr<GFile> folder(quorvane::test::file_chooser_folder(GTK_FILE_CHOOSER(window.get())));
     if (!folder) return "";
     char* path = g_file_get_path(folder.get());
     std::string text = path != nullptr ? path : "";
     g_free(path);
     return text;
+  }
+  return nullptr;
+}
+
+// The text field that has the keyboard in the active window, if any.
+json typed_text() {
+  GListModel* toplevels = gtk_window_get_toplevels();
+  for (guint index = 0; index < g_list_model_get_n_items(toplevels); ++index) {
+    quorvane::gtk::GObjectPtr item(g_list_model_get_item(toplevels, index));
+    GtkWindow* window = GTK_WINDOW(item.get());
+    if (!gtk_window_is_active(window)) continue;
+    GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(window));
+    if (focus == nullptr || !GTK_IS_EDITABLE(focus)) return nullptr;
+    int start = 0;
+    int end = 0;
+    gtk_editable_get_selection_bounds(GTK_EDITABLE(focus), &start, &end);
+    if (start == end) start = end = gtk_editable_get_position(GTK_EDITABLE(focus));
+    return {{"text", gtk_editable_get_text(GTK_EDITABLE(focus))}, {"start", start}, {"end", end}};
   }
   return nullptr;
 }
@@ -132,6 +154,8 @@ void handle(Host& host, const std::string& line) {
                                         });
   } else if (op == "frame") {
     answer(id, true, frame_of(host));
+  } else if (op == "typed-text") {
+    answer(id, true, typed_text());
   } else if (op == "snapshot") {
     snapshot(host, id, request.value("path", ""));
   } else if (op == "folder-dialog") {

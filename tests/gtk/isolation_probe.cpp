@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "app/startup.hpp"
+#include "gtk_compat.hpp"
 #include "home_tree.hpp"
 #include "loopback_server.hpp"
 #include "page_script.hpp"
@@ -301,19 +302,17 @@ void check_folder_dialog(WebKitWebView* web_view, Checks& checks) {
   GtkFileChooser* chooser = nullptr;
   run_until([&] { return (chooser = open_file_chooser()) != nullptr; }, 10);
   if (chooser == nullptr) return checks.expect(false, "no folder dialog opened");
-  checks.expect(gtk_file_chooser_get_action(chooser) == GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER,
+  checks.expect(quorvane::test::file_chooser_action(chooser) == GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER,
                 "the dialog chooses a folder");
 
   // Go into the folder and press Open, as a user would.
   GObjectPtr<GFile> location(g_file_new_for_path(folder.c_str()));
-  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
   GError* error = nullptr;
-  if (!gtk_file_chooser_set_current_folder(chooser, location.get(), &error)) {
+  if (!quorvane::test::file_chooser_show_folder(chooser, location.get(), &error)) {
     checks.expect(false, std::string("the dialog cannot show the folder: ") + error->message);
     g_error_free(error);
     return;
   }
-  G_GNUC_END_IGNORE_DEPRECATIONS
   // Open is what Enter presses: the dialog's default button.
   GtkWidget* open = gtk_window_get_default_widget(GTK_WINDOW(chooser));
   if (open == nullptr || !GTK_IS_BUTTON(open) || std::string(gtk_button_get_label(GTK_BUTTON(open))) != "_Open") {
@@ -353,9 +352,7 @@ void check_save_dialog(WebKitWebView* web_view, Checks& checks) {
   run_until([&] { return (chooser = open_file_chooser()) != nullptr; }, 10);
   if (chooser == nullptr) return checks.expect(false, "no folder dialog opened");
   GObjectPtr<GFile> location(g_file_new_for_path(chosen_folder().c_str()));
-  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-  gtk_file_chooser_set_current_folder(chooser, location.get(), nullptr);
-  G_GNUC_END_IGNORE_DEPRECATIONS
+  quorvane::test::file_chooser_show_folder(chooser, location.get(), nullptr);
   const gint64 listed = g_get_monotonic_time() + G_USEC_PER_SEC / 2;
   run_until([&] { return g_get_monotonic_time() > listed; }, 2);
   gtk_widget_activate(gtk_window_get_default_widget(GTK_WINDOW(chooser)));
@@ -367,7 +364,7 @@ void check_save_dialog(WebKitWebView* web_view, Checks& checks) {
   chooser = nullptr;
   run_until([&] { return (chooser = open_file_chooser()) != nullptr; }, 10);
   if (chooser == nullptr) return checks.expect(false, "no save dialog opened");
-  checks.expect(gtk_file_chooser_get_action(chooser) == GTK_FILE_CHOOSER_ACTION_SAVE, "the dialog saves a file");
+  checks.expect(quorvane::test::file_chooser_action(chooser) == GTK_FILE_CHOOSER_ACTION_SAVE, "the dialog saves a file");
   // The whole path typed into the name field, as a user may type it.
   GObjectPtr<GFile> file(g_file_new_for_path(target.c_str()));
   const auto chosen = [&] {

@@ -53,9 +53,10 @@ printf 'installed %s\n' "${installed_files[@]}"
 
 # The session bus and the accessibility services it starts are chatty; their
 # output is shown only when the run fails. The window check reports on
-# descriptor 3, which stays on this test's output.
+# descriptor 3, which stays on this test's output. The display, the bus and
+# the program run as every GUI test's do, so none of them outlives the test.
 run_log=$(mktemp "${TMPDIR:-/tmp}/quorvane-run.XXXXXX")
-if ! xvfb-run -a dbus-run-session -- "$here/start_and_close.sh" /usr/bin/quorvane "$close_window" \
+if ! "$here/../gtk/run_under_display" "$here/start_and_close.sh" /usr/bin/quorvane "$close_window" \
        3>&1 >"$run_log" 2>&1; then
   cat "$run_log" >&2
   rm -f "$run_log"

@@ -61,15 +61,26 @@ exec_name=$(key Exec)
 [ -x "$prefix/bin/${exec_name%% *}" ] || fail "desktop entry runs '$exec_name', which is not installed"
 
 metainfo=$prefix/share/metainfo/$app_id.metainfo.xml
-appstreamcli validate --no-net --strict "$metainfo" || fail "appstreamcli rejected the metainfo"
+strict=(--no-net --strict)
+# The metainfo names its developer the way AppStream 1.0 (Debian 13) wants,
+# with <developer>, which AppStream before 1.0 (0.16 on Debian 12) does not
+# know yet and reports as an unknown tag. That validator is told to let
+# unknown tags pass; the one that knows them checks them strictly. This goes
+# when Debian 12 is no longer built for.
+appstream_version=$(appstreamcli --version | sed -n 's/^AppStream version: //p')
+if [ "${appstream_version%%.*}" -lt 1 ]; then strict+=(--override=unknown-tag=pedantic); fi
+appstreamcli validate "${strict[@]}" "$metainfo" || fail "appstreamcli rejected the metainfo"
 # The tree check also ties the metainfo to the installed desktop entry.
-appstreamcli validate-tree --no-net --strict "$root" || fail "appstreamcli rejected the installed tree"
+appstreamcli validate-tree "${strict[@]}" "$root" || fail "appstreamcli rejected the installed tree"
 grep -q "<id>$app_id</id>" "$metainfo" || fail "metainfo id is not $app_id"
 grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" ||
   fail "metainfo does not launch $app_id.desktop"
 grep -q "<release version=\"$version\" date=\"[0-9-]*\"" "$metainfo" ||
   fail "metainfo has no dated release $version"
 grep -q '<binary>quorvane</binary>' "$metainfo" || fail "metainfo does not provide the quorvane binary"
+grep -q '<url type="homepage">https://' "$metainfo" || fail "metainfo has no homepage"
+tr -d '\n' <"$metainfo" | grep -q '<developer id="[a-z0-9.]*">[[:space:]]*<name>[^<]' ||
+  fail "metainfo names no developer"
 
 bash "$here/copyright.sh" "$prefix/share/doc/quorvane/copyright" "$here/../../LICENSE" "$metainfo"
 

@@ -201,6 +201,12 @@ export async function startApp({ host, theme = 'Adwaita', unprivileged: withoutR
     zoom: () => /** @type {Promise<number>} */ (ask({ op: 'zoom' })),
 
     /**
+     * The text field that has the keyboard in the active window (the folder
+     * dialog's location field, say), and its selection, in characters.
+     */
+    typedText: () => /** @type {Promise<{ text: string, start: number, end: number } | null>} */ (ask({ op: 'typed-text' })),
+
+    /**
      * Moves the pointer to a point of the page (CSS pixels from the web view's
      * top left corner) and, unless told otherwise, clicks there.
      * @param {number} x

@@ -5,7 +5,8 @@
 
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { mkdirSync, writeFileSync } from 'node:fs';
+import { chmodSync, mkdirSync, mkdtempSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { until } from './app.js';
@@ -53,20 +54,69 @@ export async function openDialog(app) {
   await sleep(300);
 }
 
+/** Where the dialog is shown the folders it is to choose; see chooseInDialog. */
+let choices = '';
+let choiceCount = 0;
+
+/**
+ * A path to `folder` that the folder dialog's location field cannot complete:
+ * a link to it in a folder of the test's own, beside an empty folder whose
+ * name begins with the link's.
+ * @param {string} folder
+ */
+function uncompletablePath(folder) {
+  if (!choices) {
+    choices = mkdtempSync(path.join(tmpdir(), 'quorvane-choices-'));
+    // An app run as an unprivileged user goes through here too.
+    chmodSync(choices, 0o755);
+    process.on('exit', () => rmSync(choices, { recursive: true, force: true }));
+  }
+  choiceCount += 1;
+  const parent = path.join(choices, String(choiceCount));
+  mkdirSync(parent, { mode: 0o755 });
+  chmodSync(parent, 0o755);
+  mkdirSync(path.join(parent, 'chosen-not'), { mode: 0o755 });
+  symlinkSync(path.resolve(folder), path.join(parent, 'chosen'));
+  return path.join(parent, 'chosen');
+}
+
 /**
  * Chooses `folder` in the native dialog the way a user types it: the
  * location field, the path, Enter.
+ *
+ * The location field completes what is typed inline, and Enter takes the
+ * completion too: after "…/name/" GTK 4.18 adds the common start of the
+ * names in that folder (files as well as folders; GTK 4.8 offers only
+ * folders), after "…/name" it adds "/" and goes on into the folder. So the
+ * path typed is one that the folder's full listing gives nothing to add to:
+ * a link to the folder named "chosen", beside a folder "chosen-not", with no
+ * closing slash. A completion made from a listing still partly read (the
+ * field lists a folder in steps, and completes after each key) can still add
+ * "/"; it is taken away again, as a user would, before Enter.
  * @param {RealApp} app
  * @param {string} folder
  */
 export async function chooseInDialog(app, folder) {
   trace(`choose ${folder}`);
+  const typed = uncompletablePath(folder);
   await openDialog(app);
   trace('dialog open');
   app.key('ctrl+l');
   await sleep(150);
-  app.type(`${folder.replace(/\/$/, '')}/`);
-  await sleep(150);
+  app.type(typed);
+  // Every key has reached the field (its completion runs right after each
+  // key, before anything else the dialog does).
+  const shown = await until(async () => {
+    const field = await app.typedText();
+    return field && field.text.startsWith(typed) ? field : null;
+  }, `${typed} in the location field`);
+  const added = shown.text.length - typed.length;
+  if (added > 0) {
+    trace(`completed to ${shown.text}`);
+    app.key('End');
+    app.key(...Array(added).fill('BackSpace'));
+    await until(async () => (await app.typedText())?.text === typed, `${typed} alone in the location field`);
+  }
   trace('typed');
   app.key('Return');
   await until(() => !dialogOpen(), 'the dialog to close');
