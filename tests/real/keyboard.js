@@ -53,7 +53,10 @@ async function step(app, key, from) {
   return until(async () => {
     const now = await focusStop(app);
     if (now === from) return null;
-    await sleep(250);
+    // The engine may show the page itself for a moment on the way from one
+    // control to the next, longer on a busy machine; a stop outside every
+    // control counts only once it has lasted.
+    await sleep(now.startsWith('body') || now.startsWith('widget ') ? 1500 : 600);
     return (await focusStop(app)) === now ? now : null;
   }, `${key} to move the focus from ${from}`, patience).catch((error) => {
     if (from.startsWith('body')) return from;

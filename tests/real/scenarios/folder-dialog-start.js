@@ -5,7 +5,7 @@
 // and when the folder chosen last has gone.
 
 import assert from 'node:assert/strict';
-import { rmSync, writeFileSync } from 'node:fs';
+import { realpathSync, rmSync, writeFileSync } from 'node:fs';
 import { userInfo } from 'node:os';
 import path from 'node:path';
 import { startApp, until } from '../app.js';
@@ -34,6 +34,13 @@ async function openRightAway(app) {
   await painted(app);
   return (await app.evaluate(dashboardState)).options.map(([text]) => text);
 }
+
+/**
+ * The folder a path shown by the dialog leads to: the dialog is typed a link
+ * to the folder (see chooseInDialog) and shows the path as typed.
+ * @param {string | null} shown
+ */
+const real = (shown) => (shown ? realpathSync(shown) : shown);
 
 /**
  * Opens the dialog, says which folder it shows, and cancels it.
@@ -67,10 +74,10 @@ export default {
     // Once a folder was chosen, the dialog opens in it.
     await loadFolder(app, chosen);
     await openDialog(app);
-    assert.equal(await app.folderDialog(), chosen);
+    assert.equal(real(await app.folderDialog()), real(chosen));
     assert.deepEqual(await openRightAway(app), ['2026-02-02 08:00:00.00 +0000', '2026-02-03 08:00:00.00 +0000']);
-    assert.equal(await shownThenCancel(app), chosen);
-    assert.equal(await shownThenCancel(app), chosen, 'a cancelled dialog forgets nothing');
+    assert.equal(real(await shownThenCancel(app)), real(chosen));
+    assert.equal(real(await shownThenCancel(app)), real(chosen), 'a cancelled dialog forgets nothing');
 
     // A new run starts from the home folder again.
     await app.close();
@@ -79,7 +86,7 @@ export default {
       assert.equal(await shownThenCancel(again), home);
       // A folder chosen last that has since gone leaves the dialog in the home folder.
       await loadFolder(again, chosen);
-      assert.equal(await shownThenCancel(again), chosen);
+      assert.equal(real(await shownThenCancel(again)), real(chosen));
       rmSync(chosen, { recursive: true, force: true });
       assert.equal(await shownThenCancel(again), home);
     } finally {
