@@ -98,9 +98,18 @@ function uncompletablePath(folder) {
  */
 export async function chooseInDialog(app, folder) {
   trace(`choose ${folder}`);
-  const typed = uncompletablePath(folder);
   await openDialog(app);
   trace('dialog open');
+  await answerDialog(app, folder);
+}
+
+/**
+ * Chooses `folder` in the folder dialog that is open, as chooseInDialog does.
+ * @param {RealApp} app
+ * @param {string} folder
+ */
+export async function answerDialog(app, folder) {
+  const typed = uncompletablePath(folder);
   app.key('ctrl+l');
   await sleep(150);
   app.type(typed);

@@ -13,7 +13,7 @@ import { setTimeout as sleep } from 'node:timers/promises';
 import { until } from '../app.js';
 import { READING_FOLDER, SAMPLES, dashboardState } from '../../browser/fixtures/controller-page.js';
 import { SAMPLE_DASHBOARDS } from '../../browser/fixtures/dashboard-expectations.js';
-import { dialogOpen, makeFolder, painted, recordStatuses, statuses, trace } from '../driving.js';
+import { answerDialog, dialogOpen, makeFolder, painted, recordStatuses, statuses, trace } from '../driving.js';
 
 /** @param {string} name a window title, as a pattern */
 const windowShown = (name) => spawnSync('xdotool', ['search', '--onlyvisible', '--name', name]).status === 0;
@@ -60,12 +60,7 @@ export default {
     app.key('ctrl+o');
     await until(dialogOpen, 'the folder dialog after Ctrl+O');
     await sleep(300);
-    app.key('ctrl+l');
-    await sleep(150);
-    app.type(`${SAMPLES.iphone.replace(/\/$/, '')}/`);
-    await sleep(150);
-    app.key('Return');
-    await until(() => !dialogOpen(), 'the folder dialog to close');
+    await answerDialog(app, SAMPLES.iphone);
     await until(async () => (await statuses(app)).includes(READING_FOLDER)
       && await app.evaluate(() => !(/** @type {HTMLButtonElement} */ (document.getElementById('clear'))).disabled), 'the load to end');
     await painted(app);
