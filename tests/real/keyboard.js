@@ -55,8 +55,12 @@ async function step(app, key, from) {
     if (now === from) return null;
     // The engine may show the page itself for a moment on the way from one
     // control to the next, longer on a busy machine; a stop outside every
-    // control counts only once it has lasted.
-    await sleep(now.startsWith('body') || now.startsWith('widget ') ? 1500 : 600);
+    // control counts only once it has lasted. A control reached as the focus
+    // comes back into the page is given as long: the engine takes a while to
+    // make it the place the next Tab starts from, and a key pressed sooner
+    // starts from where the page was last clicked.
+    const outside = (/** @type {string} */ stop) => stop.startsWith('body') || stop.startsWith('widget ');
+    await sleep(outside(now) || outside(from) ? 1500 : 600);
     return (await focusStop(app)) === now ? now : null;
   }, `${key} to move the focus from ${from}`, patience).catch((error) => {
     if (from.startsWith('body')) return from;
