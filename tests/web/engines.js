@@ -181,8 +181,15 @@ async function openFirefox({ url, profile }) {
   /** @param {string} body */
   const run = (body) => page.evaluate(`(async () => { ${body} })()`);
   await until(() => run(controllerStarted), 'the controller to start');
-  const dialogTitle = '^Select Folder to Upload';
-  const dialogOpen = () => spawnSync('xdotool', ['search', '--onlyvisible', '--name', dialogTitle]).status === 0;
+  // The dialog is found by its title as the window manager shows it
+  // (_NET_WM_NAME), among Firefox's windows. A search by name reads WM_NAME,
+  // which GTK leaves unset when the locale cannot spell the title: with no
+  // locale at all (a bare root login), the dialog's title, which carries
+  // Firefox's "—", is in _NET_WM_NAME alone.
+  const dialogTitle = /^Select Folder to Upload/;
+  const dialogOpen = () => spawnSync('xdotool', ['search', '--onlyvisible', '--class', 'firefox'])
+    .stdout.toString().split('\n').filter(Boolean)
+    .some((window) => dialogTitle.test(spawnSync('xdotool', ['getwindowname', window]).stdout.toString()));
   return {
     name: 'Firefox',
     version: await browser.version(),
