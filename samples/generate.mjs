@@ -13,34 +13,15 @@ import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
 import { hexText, logText, macEventNames, phoneEventNames, seededRandom } from '../tests/js/fixtures/analytics-log.js';
+import { backgroundFigures, between, pad } from './battery-figures.mjs';
+
+/** @typedef {import('./battery-figures.mjs').Random} Random */
 
 /**
  * @typedef {object} SampleFile
  * @property {string} name the file's path inside its folder ("Retired/x.ips" lies in a sub-folder)
  * @property {string} text the whole log text
  */
-
-/** @typedef {() => number} Random */
-
-/**
- * @param {number} value
- * @param {number} [width]
- * @returns {string}
- */
-function pad(value, width = 2) {
-  return String(value).padStart(width, '0');
-}
-
-/**
- * A whole number from `low` to `high`, both included.
- * @param {Random} random
- * @param {number} low
- * @param {number} high
- * @returns {number}
- */
-function between(random, low, high) {
-  return low + Math.floor(random() * (high - low + 1));
-}
 
 /**
  * An upper-case UUID, as in a header's incident id.
@@ -86,43 +67,6 @@ function utcText(instant) {
 }
 
 /**
- * The many figures a battery record carries besides the ones the dashboard
- * shows: temperatures, voltages, currents and resistance estimates, some of
- * them not reported (null) as on real devices.
- * @param {Random} random
- * @param {number} cells how many resistance table entries to write
- * @returns {Record<string, unknown>}
- */
-function backgroundFigures(random, cells) {
-  /** @type {Record<string, unknown>} */
-  const figures = {
-    AverageTemperature: between(random, 24, 31),
-    MaximumTemperature: between(random, 34, 41),
-    MinimumTemperature: between(random, 11, 19),
-    MaximumPackVoltage: between(random, 4370, 4420),
-    MinimumPackVoltage: between(random, 3380, 3520),
-    MaximumChargeCurrent: between(random, 2400, 4100),
-    MaximumDischargeCurrent: -between(random, 2800, 5200),
-    AverageDischargeCurrent: -between(random, 180, 420),
-    MaximumOverChargedCapacity: between(random, 0, 40),
-    MaximumOverDischargedCapacity: between(random, 0, 25),
-    WeightedRa: between(random, 88, 118),
-    ChemicalWeightedRa: random() < 0.5 ? null : between(random, 90, 120),
-    TimeAtHighSoc: between(random, 120, 900),
-    TotalOperatingTime: null,
-    LowVoltageResidencyCounters: null,
-    FlashWriteCount: between(random, 300, 340),
-    GasGaugeFirmwareVersion: 1546,
-    ChemID: 9046,
-    CellCount: 1,
-    RSS: between(random, 6, 14),
-  };
-  // Cell resistance rises from the full end of the table to the empty end.
-  for (let cell = 0; cell < cells; cell += 1) figures[`RaTable${pad(cell)}`] = 70 + cell * 9 + between(random, -6, 6);
-  return figures;
-}
-
-/**
  * Three weeks of daily iPhone logs: health slipping from 91% to 90%, one cycle
  * or so a day, one morning whose record lost its health figure, and one day
  * when the phone was never charged, so its log has no battery record.
@@ -149,7 +93,7 @@ export function iphoneLogs() {
       const nominal = Math.round(3053 - 1.75 * reading + (random() - 0.5) * 4);
       /** @type {Record<string, unknown>} */
       const figures = {
-        ...backgroundFigures(random, 15),
+        ...backgroundFigures(random, { cells: 15 }),
         AppleRawMaxCapacity: nominal - 31 + between(random, -5, 5),
         BatteryCellDisconnectCount: 0,
         BatterySerialChanged: false,
@@ -205,7 +149,7 @@ export function macLogs() {
     cycles += random() < 0.25 ? 0 : 1;
     const nominal = 4411 - day + between(random, -2, 2);
     const figures = {
-      ...backgroundFigures(random, 15),
+      ...backgroundFigures(random, { cells: 15 }),
       AppleRawMaxCapacity: nominal - 29 + between(random, -4, 4),
       BatteryCellDisconnectCount: 0,
       BatterySerialChanged: false,
