@@ -18,8 +18,8 @@
 
 import { spawn, spawnSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
-import { createInterface } from 'node:readline';
 import { setTimeout as sleep } from 'node:timers/promises';
+import { lineChannel } from '../gtk/line-channel.js';
 import { until, xdotool } from '../real/app.js';
 
 export const CHROMIUM = '/usr/bin/chromium';
@@ -231,51 +231,11 @@ async function openFirefox({ url, profile }) {
 async function openWebKit({ url, profile }) {
   const host = /** @type {string} */ (process.env.QUORVANE_WEB_EDITION_HOST);
   const child = spawn(host, [url, profile], { stdio: ['pipe', 'pipe', 'inherit'] });
-  /** @type {Map<number, { resolve: (value: any) => void, reject: (error: Error) => void }>} */
-  const waiting = new Map();
-  /** @type {string | null} */
-  let version = null;
-  let exited = false;
-  let nextId = 1;
-  createInterface({ input: /** @type {import('node:stream').Readable} */ (child.stdout) }).on('line', (line) => {
-    /** @type {any} */
-    let message;
-    try {
-      message = JSON.parse(line);
-    } catch {
-      process.stderr.write(`host: ${line}\n`);
-      return;
-    }
-    if (message.ready) {
-      version = message.version;
-      return;
-    }
-    const pending = waiting.get(message.id);
-    if (!pending) return;
-    waiting.delete(message.id);
-    if (message.ok) pending.resolve(message.value);
-    else pending.reject(new Error(String(message.error)));
-  });
-  child.on('exit', () => {
-    exited = true;
-    for (const pending of waiting.values()) pending.reject(new Error('the WebKit host ended'));
-    waiting.clear();
-  });
-  /**
-   * @param {Record<string, unknown>} request
-   * @returns {Promise<any>}
-   */
-  const ask = (request) => new Promise((resolve, reject) => {
-    if (exited) {
-      reject(new Error('the WebKit host has ended'));
-      return;
-    }
-    const id = nextId++;
-    waiting.set(id, { resolve, reject });
-    /** @type {import('node:stream').Writable} */ (child.stdin).write(`${JSON.stringify({ ...request, id })}\n`);
-  });
-  await until(() => version !== null || exited, 'the web edition to load in WebKit');
-  if (exited) throw new Error('the WebKit host ended before the page loaded');
+  const channel = lineChannel(child, { name: 'the WebKit host' });
+  const { ask } = channel;
+  await until(() => channel.ready() !== null || channel.exited(), 'the web edition to load in WebKit');
+  if (channel.exited()) throw new Error('the WebKit host ended before the page loaded');
+  const { version } = /** @type {Record<string, any>} */ (channel.ready());
   /** @param {string} body */
   const run = (body) => ask({ op: 'eval', body });
   await until(() => run(controllerStarted), 'the controller to start');
@@ -302,11 +262,6 @@ async function openWebKit({ url, profile }) {
     siteData: () => ask({ op: 'site-data' }),
     // WebKit reports its console to no one here; the checks read the page itself.
     problems: () => [],
-    async close() {
-      if (!exited) {
-        await ask({ op: 'quit' }).catch(() => {});
-        await until(() => exited, 'the WebKit host to end', 10_000).catch(() => child.kill('SIGKILL'));
-      }
-    },
+    close: channel.close,
   };
 }
