@@ -10,7 +10,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { until } from './app.js';
-import { READING_FOLDER, SAMPLES, chartPositionsInPage, dashboardState } from '../browser/fixtures/controller-page.js';
+import { READING_FOLDER, SAMPLES, chartPaintingInPage, dashboardState } from '../browser/fixtures/controller-page.js';
 import { folderTexts } from './parity.js';
 
 /** @typedef {import('./app.js').RealApp} RealApp */
@@ -202,7 +202,9 @@ export async function scrollToEnd(app) {
  * @param {{ canvasId: 'line-chart' | 'capacity-chart', texts: string[], index: number, viewIndex?: number, shots?: string }} click
  */
 export async function clickDate(app, { canvasId, texts, index, viewIndex = 0, shots }) {
-  const box = await app.evaluate(chartPositionsInPage, { canvasId, texts, viewIndex, scroll: false });
+  const painting = await app.evaluate(chartPaintingInPage,
+    { texts, days: null, viewIndex, canvasIds: [canvasId], picked: false, scroll: false });
+  const box = painting.charts[canvasId];
   const height = await app.evaluate(() => innerHeight);
   assert.ok(box.top > -1 && box.top + box.height < height + 1, `${canvasId} at ${box.top}..${box.top + box.height} is in view`);
   const before = await scrollY(app);
