@@ -156,6 +156,7 @@ export function iphonePlans(shape) {
     if (!uncharged.has(day)) {
       cycles += random() < 0.1 ? 0 : random() < 0.9 ? 1 : 2;
       const nominal = Math.round(3300 - day * 0.55 + (random() - 0.5) * 6);
+      /** @type {Record<string, unknown>} */
       const figures = {
         ...backgroundFigures(random, corpusFigures),
         AppleRawMaxCapacity: nominal - 31 + between(random, -5, 5), BatteryCellDisconnectCount: 0,
@@ -178,7 +179,7 @@ export function iphonePlans(shape) {
       options: {
         flavour: 'iPhone', timestamp: time.timestamp, osVersion: day < 190 ? 'iPhone OS 18.3.2 (22D82)' : 'iPhone OS 18.6 (22G86)',
         headerExtra: { incident_id: hexText(random, 32).toUpperCase() }, metadataExtra: { productSku: 'LL/A' },
-        battery, deviceId, events: counts.events, malformed: between(random, 0, 2), eventNames: phoneEventNames, seed: 10_000 + day,
+        battery, deviceId, events: counts.events, malformed: between(random, 0, 2), eventNames: [...phoneEventNames], seed: 10_000 + day,
       },
       extras: counts.extras,
       nonAscii: random() < 0.125,
@@ -219,7 +220,7 @@ export function macPlans(shape) {
       options: {
         flavour: 'Mac', timestamp: time.timestamp, osVersion: 'macOS 15.3 (24D60)',
         headerExtra: { incident_id: hexText(random, 32).toUpperCase() }, metadataExtra: { productSku: 'LL/A' },
-        battery, deviceId, events: counts.events, malformed: between(random, 0, 1), eventNames: macEventNames, seed: 30_000 + index,
+        battery, deviceId, events: counts.events, malformed: between(random, 0, 1), eventNames: [...macEventNames], seed: 30_000 + index,
       },
       extras: counts.extras,
       nonAscii: false,

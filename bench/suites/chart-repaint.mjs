@@ -55,9 +55,11 @@ export async function run(context) {
         await page.goto(new URL('index.html', server.url).href, { waitUntil: 'load' });
         context.progress(`chart: painting at pixel ratio ${deviceScaleFactor}`);
         const measured = await page.evaluate(async ({ texts, repaints }) => {
-          const { parseLog } = await import('./log-parser.js');
-          const report = await import('./battery-report.js');
-          const painter = /** @type {any} */ (await import('./trend-chart.js'));
+          // The page's own modules, from where the page has them.
+          const base = location.href;
+          const { parseLog } = /** @type {typeof import('../../frontend/log-parser.js')} */ (await import(new URL('./log-parser.js', base).href));
+          const report = /** @type {typeof import('../../frontend/battery-report.js')} */ (await import(new URL('./battery-report.js', base).href));
+          const painter = /** @type {any} */ (await import(new URL('./trend-chart.js', base).href));
           const snapshots = texts.map((text) => report.snapshot(parseLog(text)));
           const history = report.folderHistory(snapshots);
           const entries = report.trend(history.logs, Object.keys(report.metrics));
