@@ -33,13 +33,13 @@ export function xdotool(...args) {
  * @template T
  * @param {() => Promise<T> | T} probe
  * @param {string} what  said when it never comes
- * @returns {Promise<T>}
+ * @returns {Promise<Exclude<Awaited<T>, undefined | null | false>>}
  */
 export async function until(probe, what, patience = PATIENCE_MS) {
   const end = Date.now() + patience;
   for (;;) {
     const value = await probe();
-    if (value !== undefined && value !== null && value !== false) return value;
+    if (value !== undefined && value !== null && value !== false) return /** @type {Exclude<Awaited<T>, undefined | null | false>} */ (value);
     if (Date.now() > end) throw new Error(`gave up waiting for ${what}`);
     await sleep(50);
   }
@@ -99,7 +99,8 @@ export async function startApp({ host, theme = 'Adwaita', unprivileged: withoutR
   writeFileSync(settingsFile, xsettings(theme));
   /** @type {import('node:child_process').ChildProcess[]} */
   const helpers = [];
-  const quiet = /** @type {const} */ (['ignore', 'ignore', 'ignore']);
+  /** @type {import('node:child_process').StdioOptions} */
+  const quiet = ['ignore', 'ignore', 'ignore'];
   const settings = spawn('xsettingsd', ['-c', settingsFile], { stdio: quiet });
   helpers.push(settings);
   helpers.push(spawn('openbox', ['--sm-disable'], { stdio: quiet }));

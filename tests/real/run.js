@@ -256,7 +256,7 @@ const SCENARIOS = {
       const real = [];
       for (const parityCase of PARITY_CASES) {
         const folder = parityCase.sample ? SAMPLES[parityCase.sample] : week;
-        real.push(await parityCase.run(realEngine(app, folder), folder));
+        real.push(await parityCase.run(realEngine(app, folder)));
       }
       // The week is the Chromium suite's own table: each date as it expects it.
       assertWeekGivesItsTable(real);

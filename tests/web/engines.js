@@ -106,7 +106,10 @@ const evaluateWith = (run) => (fn, arg) => run(`return await (${fn.toString()})(
  */
 const isProblem = (type, text) => type === 'error' || /content[- ]security[- ]policy|blocked/i.test(text);
 
-/** @param {{ url: string, profile: string }} options */
+/**
+ * @param {{ url: string, profile: string }} options
+ * @returns {Promise<WebSession>}
+ */
 async function openChromium({ url, profile }) {
   const { chromium } = await import('playwright-core');
   const context = await chromium.launchPersistentContext(profile, {
@@ -148,7 +151,10 @@ async function openChromium({ url, profile }) {
   };
 }
 
-/** @param {{ url: string, profile: string }} options */
+/**
+ * @param {{ url: string, profile: string }} options
+ * @returns {Promise<WebSession>}
+ */
 async function openFirefox({ url, profile }) {
   const { default: puppeteer } = await import('puppeteer-core');
   // A window manager gives the dialogs their focus, as on a desktop.
@@ -193,8 +199,8 @@ async function openFirefox({ url, profile }) {
       await run('window.__folderChoice = null; document.getElementById("folder").addEventListener("change", () => { window.__folderChoice = "change"; }, { once: true });'
         + ' document.getElementById("folder").addEventListener("cancel", () => { window.__folderChoice = "cancel"; }, { once: true });');
       // A real click: the file dialog opens only for the user's own input.
-      const spot = await run('const box = document.getElementById("open-folder").getBoundingClientRect();'
-        + ' return { x: mozInnerScreenX + box.left + box.width / 2, y: mozInnerScreenY + box.top + box.height / 2 };');
+      const spot = /** @type {{ x: number, y: number }} */ (await run('const box = document.getElementById("open-folder").getBoundingClientRect();'
+        + ' return { x: mozInnerScreenX + box.left + box.width / 2, y: mozInnerScreenY + box.top + box.height / 2 };'));
       xdotool('mousemove', '--sync', String(Math.round(spot.x)), String(Math.round(spot.y)));
       xdotool('click', '1');
       await until(dialogOpen, 'the folder dialog');
@@ -227,7 +233,10 @@ async function openFirefox({ url, profile }) {
   };
 }
 
-/** @param {{ url: string, profile: string }} options */
+/**
+ * @param {{ url: string, profile: string }} options
+ * @returns {Promise<WebSession>}
+ */
 async function openWebKit({ url, profile }) {
   const host = /** @type {string} */ (process.env.QUORVANE_WEB_EDITION_HOST);
   const child = spawn(host, [url, profile], { stdio: ['pipe', 'pipe', 'inherit'] });
