@@ -11,7 +11,7 @@ import { dirname, join, relative } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { hexText, logText, macEventNames, phoneEventNames, seededRandom } from '../tests/js/fixtures/analytics-log.js';
-import { backgroundFigures, between, pad } from '../samples/battery-figures.mjs';
+import { batteryRecord, between, macFigures, pad, phoneFigures } from '../samples/battery-figures.mjs';
 
 /** @typedef {import('../samples/battery-figures.mjs').Random} Random */
 
@@ -156,16 +156,10 @@ export function iphonePlans(shape) {
     if (!uncharged.has(day)) {
       cycles += random() < 0.1 ? 0 : random() < 0.9 ? 1 : 2;
       const nominal = Math.round(3300 - day * 0.55 + (random() - 0.5) * 6);
-      /** @type {Record<string, unknown>} */
-      const figures = {
-        ...backgroundFigures(random, corpusFigures),
-        AppleRawMaxCapacity: nominal - 31 + between(random, -5, 5), BatteryCellDisconnectCount: 0,
-        BatterySerialChanged: false, CycleCount: cycles, DailyMaxSoc: random() < 0.6 ? 80 : between(random, 92, 100),
-        DailyMinSoc: between(random, 9, 44), LifetimeUPOCount: day > 200 ? 1 : 0,
-        MaximumCapacityPercent: Math.round((nominal / designCapacity) * 100), MaximumFCC: nominal + between(random, 25, 45),
-        MinimumFCC: nominal - between(random, 35, 60), NominalChargeCapacity: nominal,
-        QmaxCell0: nominal + 182 + between(random, -4, 4),
-      };
+      const figures = batteryRecord(random, {
+        device: phoneFigures, background: corpusFigures, nominal, cycles, powerOffs: day > 200 ? 1 : 0,
+        healthPercent: Math.round((nominal / designCapacity) * 100),
+      });
       if (random() < 0.3) figures.DesignCapacity = designCapacity;
       battery.push(figures);
       if (doubled.has(day)) battery.push({ ...figures, CycleCount: cycles + 1 });
@@ -206,13 +200,9 @@ export function macPlans(shape) {
     const bytes = (0.5 + 2.5 * random() * random()) * MB * shape.scale;
     cycles += random() < 0.25 ? 0 : 1;
     const nominal = 4411 - Math.round(index / 3) + between(random, -2, 2);
-    const battery = index % 23 === 11 ? [] : [{
-      ...backgroundFigures(random, corpusFigures),
-      AppleRawMaxCapacity: nominal - 29 + between(random, -4, 4), BatteryCellDisconnectCount: 0, BatterySerialChanged: false,
-      CycleCount: cycles, DailyMaxSoc: 80, DailyMinSoc: between(random, 28, 62), DesignCapacity: 4790, LifetimeUPOCount: 0,
-      MaximumCapacityPercent: 91, MaximumFCC: nominal + between(random, 50, 70), MinimumFCC: nominal - between(random, 100, 130),
-      NominalChargeCapacity: nominal, QmaxCell0: nominal + 191 + between(random, -3, 3),
-    }];
+    const battery = index % 23 === 11 ? [] : [batteryRecord(random, {
+      device: macFigures, background: corpusFigures, nominal, cycles, powerOffs: 0, healthPercent: 91, designCapacity: 4790,
+    })];
     const counts = lineCounts(random, bytes);
     plans.push({
       name: `Analytics-${time.stamp}.core_analytics`,

@@ -1,6 +1,6 @@
-// The seeded figures that fill a battery record besides the ones the dashboard
-// shows. The sample folders and the benchmark's corpus both draw them, so the
-// two read like the same devices.
+// The seeded figures of a battery record: the ones the dashboard shows and
+// the many besides. The sample folders and the benchmark's corpus both draw
+// them, so the two read like the same devices.
 
 /** @typedef {() => number} Random */
 
@@ -71,4 +71,73 @@ export function backgroundFigures(random, { cells, healthMetric = false, histogr
     figures[`TemperatureHistogram${pad(bucket)}`] = random() < 0.1 ? null : between(random, 0, 5000);
   }
   return figures;
+}
+
+/**
+ * How a kind of device's records lie around its nominal capacity. Each range
+ * is drawn with `between`, both ends included.
+ * @typedef {object} DeviceFigures
+ * @property {number} rawBelow how far the live capacity lies below the nominal one
+ * @property {number} rawJitter
+ * @property {(random: Random) => number} dailyMaxSoc the day's highest charge
+ * @property {[number, number]} dailyMinSoc the day's lowest charge
+ * @property {[number, number]} fccAbove how far the highest full-charge estimate lies above the nominal capacity
+ * @property {[number, number]} fccBelow how far the lowest one lies below it
+ * @property {number} qmaxAbove how far the cell's capacity lies above the nominal one
+ * @property {number} qmaxJitter
+ */
+
+/**
+ * An iPhone: the charge mostly held at 80%, now and then charged full.
+ * @type {Readonly<DeviceFigures>}
+ */
+export const phoneFigures = Object.freeze(/** @type {DeviceFigures} */ ({
+  rawBelow: 31, rawJitter: 5, dailyMaxSoc: (/** @type {Random} */ random) => (random() < 0.6 ? 80 : between(random, 92, 100)),
+  dailyMinSoc: [9, 44], fccAbove: [25, 45], fccBelow: [35, 60], qmaxAbove: 182, qmaxJitter: 4,
+}));
+
+/**
+ * A Mac laptop kept at 80%.
+ * @type {Readonly<DeviceFigures>}
+ */
+export const macFigures = Object.freeze(/** @type {DeviceFigures} */ ({
+  rawBelow: 29, rawJitter: 4, dailyMaxSoc: () => 80,
+  dailyMinSoc: [28, 62], fccAbove: [50, 70], fccBelow: [100, 130], qmaxAbove: 191, qmaxJitter: 3,
+}));
+
+/**
+ * @typedef {object} RecordDay
+ * @property {DeviceFigures} device
+ * @property {FigureShape} background
+ * @property {number} nominal the nominal charge capacity
+ * @property {number} cycles
+ * @property {number} powerOffs lifetime unexpected power-offs
+ * @property {number | null} healthPercent null where the record lost it
+ * @property {number} [designCapacity] written in the record's own place when given
+ */
+
+/**
+ * One day's battery record: the background figures, then the ones the
+ * dashboard shows, drawn in the order of their keys.
+ * @param {Random} random
+ * @param {RecordDay} day
+ * @returns {Record<string, unknown>}
+ */
+export function batteryRecord(random, { device, background, nominal, cycles, powerOffs, healthPercent, designCapacity }) {
+  return {
+    ...backgroundFigures(random, background),
+    AppleRawMaxCapacity: nominal - device.rawBelow + between(random, -device.rawJitter, device.rawJitter),
+    BatteryCellDisconnectCount: 0,
+    BatterySerialChanged: false,
+    CycleCount: cycles,
+    DailyMaxSoc: device.dailyMaxSoc(random),
+    DailyMinSoc: between(random, ...device.dailyMinSoc),
+    ...(designCapacity === undefined ? {} : { DesignCapacity: designCapacity }),
+    LifetimeUPOCount: powerOffs,
+    MaximumCapacityPercent: healthPercent,
+    MaximumFCC: nominal + between(random, ...device.fccAbove),
+    MinimumFCC: nominal - between(random, ...device.fccBelow),
+    NominalChargeCapacity: nominal,
+    QmaxCell0: nominal + device.qmaxAbove + between(random, -device.qmaxJitter, device.qmaxJitter),
+  };
 }

@@ -13,9 +13,12 @@ import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
 import { hexText, logText, macEventNames, phoneEventNames, seededRandom } from '../tests/js/fixtures/analytics-log.js';
-import { backgroundFigures, between, pad } from './battery-figures.mjs';
+import { batteryRecord, between, macFigures, pad, phoneFigures } from './battery-figures.mjs';
 
 /** @typedef {import('./battery-figures.mjs').Random} Random */
+
+/** A small resistance table: the samples are for reading, not for weight. */
+const sampleBackground = Object.freeze({ cells: 15 });
 
 /**
  * @typedef {object} SampleFile
@@ -67,6 +70,39 @@ function utcText(instant) {
 }
 
 /**
+ * @typedef {object} SampleDay
+ * @property {'iPhone' | 'Mac'} flavour
+ * @property {string} timestamp the header's local time
+ * @property {string} osVersion
+ * @property {number} since the instant the log's period starts: the end of the day before
+ * @property {Array<Record<string, unknown>>} battery the day's battery records
+ * @property {string} deviceId
+ * @property {ReadonlyArray<string>} eventNames
+ * @property {number} seed
+ */
+
+/**
+ * One day's log of a sample device, with a few hundred unrelated events.
+ * @param {Random} random
+ * @param {SampleDay} day
+ * @returns {string}
+ */
+function dayLogText(random, { flavour, timestamp, osVersion, since, battery, deviceId, eventNames, seed }) {
+  return logText({
+    flavour,
+    timestamp,
+    osVersion,
+    headerExtra: { incident_id: incidentId(random) },
+    metadataExtra: { productSku: 'LL/A', startTimestamp: utcText(since) },
+    battery,
+    deviceId,
+    events: between(random, 420, 640),
+    eventNames: [...eventNames],
+    seed,
+  });
+}
+
+/**
  * Three weeks of daily iPhone logs: health slipping from 91% to 90%, one cycle
  * or so a day, one morning whose record lost its health figure, and one day
  * when the phone was never charged, so its log has no battery record.
@@ -91,22 +127,10 @@ export function iphoneLogs() {
     if (day !== unchargedDay) {
       cycles += random() < 0.12 ? 0 : random() < 0.9 ? 1 : 2;
       const nominal = Math.round(3053 - 1.75 * reading + (random() - 0.5) * 4);
-      /** @type {Record<string, unknown>} */
-      const figures = {
-        ...backgroundFigures(random, { cells: 15 }),
-        AppleRawMaxCapacity: nominal - 31 + between(random, -5, 5),
-        BatteryCellDisconnectCount: 0,
-        BatterySerialChanged: false,
-        CycleCount: cycles,
-        DailyMaxSoc: random() < 0.6 ? 80 : between(random, 92, 100),
-        DailyMinSoc: between(random, 9, 44),
-        LifetimeUPOCount: 1,
-        MaximumCapacityPercent: day === healthLostDay ? null : Math.round((nominal / designCapacity) * 100),
-        MaximumFCC: nominal + between(random, 25, 45),
-        MinimumFCC: nominal - between(random, 35, 60),
-        NominalChargeCapacity: nominal,
-        QmaxCell0: nominal + 182 + between(random, -4, 4),
-      };
+      const figures = batteryRecord(random, {
+        device: phoneFigures, background: sampleBackground, nominal, cycles, powerOffs: 1,
+        healthPercent: day === healthLostDay ? null : Math.round((nominal / designCapacity) * 100),
+      });
       // The design capacity is only reported now and then.
       if (random() < 0.3) figures.DesignCapacity = designCapacity;
       battery.push(figures);
@@ -114,17 +138,9 @@ export function iphoneLogs() {
     }
     files.push({
       name: `Analytics-${time.stamp}.ips.ca.synced`,
-      text: logText({
-        flavour: 'iPhone',
-        timestamp: time.timestamp,
-        osVersion: 'iPhone OS 18.1 (22B83)',
-        headerExtra: { incident_id: incidentId(random) },
-        metadataExtra: { productSku: 'LL/A', startTimestamp: utcText(previous) },
-        battery,
-        deviceId,
-        events: between(random, 420, 640),
-        eventNames: [...phoneEventNames],
-        seed: 1000 + day,
+      text: dayLogText(random, {
+        flavour: 'iPhone', timestamp: time.timestamp, osVersion: 'iPhone OS 18.1 (22B83)', since: previous,
+        battery, deviceId, eventNames: phoneEventNames, seed: 1000 + day,
       }),
     });
     previous = time.instant;
@@ -148,35 +164,14 @@ export function macLogs() {
     const time = logTime(2026, 12, 1 + day, between(random, 17 * 3600, 22 * 3600), 60);
     cycles += random() < 0.25 ? 0 : 1;
     const nominal = 4411 - day + between(random, -2, 2);
-    const figures = {
-      ...backgroundFigures(random, { cells: 15 }),
-      AppleRawMaxCapacity: nominal - 29 + between(random, -4, 4),
-      BatteryCellDisconnectCount: 0,
-      BatterySerialChanged: false,
-      CycleCount: cycles,
-      DailyMaxSoc: 80,
-      DailyMinSoc: between(random, 28, 62),
-      DesignCapacity: 4790,
-      LifetimeUPOCount: 0,
-      MaximumCapacityPercent: 91,
-      MaximumFCC: nominal + between(random, 50, 70),
-      MinimumFCC: nominal - between(random, 100, 130),
-      NominalChargeCapacity: nominal,
-      QmaxCell0: nominal + 191 + between(random, -3, 3),
-    };
+    const figures = batteryRecord(random, {
+      device: macFigures, background: sampleBackground, nominal, cycles, powerOffs: 0, healthPercent: 91, designCapacity: 4790,
+    });
     files.push({
       name: `Analytics-${time.stamp}.core_analytics`,
-      text: logText({
-        flavour: 'Mac',
-        timestamp: time.timestamp,
-        osVersion: 'macOS 15.3 (24D60)',
-        headerExtra: { incident_id: incidentId(random) },
-        metadataExtra: { productSku: 'LL/A', startTimestamp: utcText(previous) },
-        battery: [figures],
-        deviceId,
-        events: between(random, 420, 640),
-        eventNames: [...macEventNames],
-        seed: 2000 + day,
+      text: dayLogText(random, {
+        flavour: 'Mac', timestamp: time.timestamp, osVersion: 'macOS 15.3 (24D60)', since: previous,
+        battery: [figures], deviceId, eventNames: macEventNames, seed: 2000 + day,
       }),
     });
     previous = time.instant;
