@@ -6,11 +6,8 @@
 // time until a pixel of each canvas can be read back, which includes turning
 // the drawing into pixels.
 
-import { existsSync } from 'node:fs';
-
+import { chromiumMissing } from '../chromium.mjs';
 import { iphoneReadingTexts } from '../corpus.mjs';
-
-const CHROMIUM = '/usr/bin/chromium';
 
 /**
  * Why the suite cannot run here, or null.
@@ -25,12 +22,8 @@ export async function unavailable() {
     return `frontend/trend-chart.js does not load in Node (${error instanceof Error ? error.message : String(error)})`;
   }
   if (typeof painter.paintChart !== 'function') return 'frontend/trend-chart.js does not export paintChart yet';
-  if (!existsSync(CHROMIUM)) return `no Chromium at ${CHROMIUM}`;
-  try {
-    await import('playwright-core');
-  } catch {
-    return 'playwright-core is not installed (run scripts/setup)';
-  }
+  const missing = await chromiumMissing();
+  if (missing !== null) return missing;
   return null;
 }
 
