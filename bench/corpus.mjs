@@ -11,6 +11,9 @@ import { dirname, join, relative } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { hexText, logText, macEventNames, phoneEventNames, seededRandom } from '../tests/js/fixtures/analytics-log.js';
+import { batteryRecord, between, macFigures, pad, phoneFigures } from '../samples/battery-figures.mjs';
+
+/** @typedef {import('../samples/battery-figures.mjs').Random} Random */
 
 /**
  * @typedef {object} CorpusFile
@@ -51,50 +54,8 @@ export const smokeShape = Object.freeze({ iphoneDays: 2, macLogs: 1, scale: 0.01
 
 const MB = 1024 * 1024;
 
-/** @typedef {() => number} Random */
-
-/**
- * @param {number} value
- * @param {number} [width]
- */
-function pad(value, width = 2) {
-  return String(value).padStart(width, '0');
-}
-
-/**
- * @param {Random} random
- * @param {number} low
- * @param {number} high
- */
-function between(random, low, high) {
-  return low + Math.floor(random() * (high - low + 1));
-}
-
-/**
- * About ninety figures, as real battery records carry: temperatures,
- * voltages, currents, counters and a resistance table, a few not reported.
- * @param {Random} random
- * @returns {Record<string, unknown>}
- */
-function backgroundFigures(random) {
-  /** @type {Record<string, unknown>} */
-  const figures = {
-    AverageTemperature: between(random, 24, 31), MaximumTemperature: between(random, 34, 41),
-    MinimumTemperature: between(random, 11, 19), MaximumPackVoltage: between(random, 4370, 4420),
-    MinimumPackVoltage: between(random, 3380, 3520), MaximumChargeCurrent: between(random, 2400, 4100),
-    MaximumDischargeCurrent: -between(random, 2800, 5200), AverageDischargeCurrent: -between(random, 180, 420),
-    MaximumOverChargedCapacity: between(random, 0, 40), MaximumOverDischargedCapacity: between(random, 0, 25),
-    WeightedRa: between(random, 88, 118), ChemicalWeightedRa: random() < 0.5 ? null : between(random, 90, 120),
-    TimeAtHighSoc: between(random, 120, 900), TotalOperatingTime: null, LowVoltageResidencyCounters: null,
-    FlashWriteCount: between(random, 300, 340), GasGaugeFirmwareVersion: 1546, ChemID: 9046, CellCount: 1,
-    RSS: between(random, 6, 14), BatteryHealthMetric: random() < 0.2 ? null : between(random, 80, 100),
-  };
-  for (let cell = 0; cell < 45; cell += 1) figures[`RaTable${pad(cell)}`] = 70 + cell * 9 + between(random, -6, 6);
-  for (let bucket = 0; bucket < 12; bucket += 1) {
-    figures[`TemperatureHistogram${pad(bucket)}`] = random() < 0.1 ? null : between(random, 0, 5000);
-  }
-  return figures;
-}
+/** About ninety figures a record, as real battery records carry. */
+const corpusFigures = Object.freeze({ cells: 45, healthMetric: true, histogramBuckets: 12 });
 
 /**
  * Lines that devices write besides the builder's compact events: larger
@@ -195,15 +156,10 @@ export function iphonePlans(shape) {
     if (!uncharged.has(day)) {
       cycles += random() < 0.1 ? 0 : random() < 0.9 ? 1 : 2;
       const nominal = Math.round(3300 - day * 0.55 + (random() - 0.5) * 6);
-      const figures = {
-        ...backgroundFigures(random),
-        AppleRawMaxCapacity: nominal - 31 + between(random, -5, 5), BatteryCellDisconnectCount: 0,
-        BatterySerialChanged: false, CycleCount: cycles, DailyMaxSoc: random() < 0.6 ? 80 : between(random, 92, 100),
-        DailyMinSoc: between(random, 9, 44), LifetimeUPOCount: day > 200 ? 1 : 0,
-        MaximumCapacityPercent: Math.round((nominal / designCapacity) * 100), MaximumFCC: nominal + between(random, 25, 45),
-        MinimumFCC: nominal - between(random, 35, 60), NominalChargeCapacity: nominal,
-        QmaxCell0: nominal + 182 + between(random, -4, 4),
-      };
+      const figures = batteryRecord(random, {
+        device: phoneFigures, background: corpusFigures, nominal, cycles, powerOffs: day > 200 ? 1 : 0,
+        healthPercent: Math.round((nominal / designCapacity) * 100),
+      });
       if (random() < 0.3) figures.DesignCapacity = designCapacity;
       battery.push(figures);
       if (doubled.has(day)) battery.push({ ...figures, CycleCount: cycles + 1 });
@@ -217,7 +173,7 @@ export function iphonePlans(shape) {
       options: {
         flavour: 'iPhone', timestamp: time.timestamp, osVersion: day < 190 ? 'iPhone OS 18.3.2 (22D82)' : 'iPhone OS 18.6 (22G86)',
         headerExtra: { incident_id: hexText(random, 32).toUpperCase() }, metadataExtra: { productSku: 'LL/A' },
-        battery, deviceId, events: counts.events, malformed: between(random, 0, 2), eventNames: phoneEventNames, seed: 10_000 + day,
+        battery, deviceId, events: counts.events, malformed: between(random, 0, 2), eventNames: [...phoneEventNames], seed: 10_000 + day,
       },
       extras: counts.extras,
       nonAscii: random() < 0.125,
@@ -244,13 +200,9 @@ export function macPlans(shape) {
     const bytes = (0.5 + 2.5 * random() * random()) * MB * shape.scale;
     cycles += random() < 0.25 ? 0 : 1;
     const nominal = 4411 - Math.round(index / 3) + between(random, -2, 2);
-    const battery = index % 23 === 11 ? [] : [{
-      ...backgroundFigures(random),
-      AppleRawMaxCapacity: nominal - 29 + between(random, -4, 4), BatteryCellDisconnectCount: 0, BatterySerialChanged: false,
-      CycleCount: cycles, DailyMaxSoc: 80, DailyMinSoc: between(random, 28, 62), DesignCapacity: 4790, LifetimeUPOCount: 0,
-      MaximumCapacityPercent: 91, MaximumFCC: nominal + between(random, 50, 70), MinimumFCC: nominal - between(random, 100, 130),
-      NominalChargeCapacity: nominal, QmaxCell0: nominal + 191 + between(random, -3, 3),
-    }];
+    const battery = index % 23 === 11 ? [] : [batteryRecord(random, {
+      device: macFigures, background: corpusFigures, nominal, cycles, powerOffs: 0, healthPercent: 91, designCapacity: 4790,
+    })];
     const counts = lineCounts(random, bytes);
     plans.push({
       name: `Analytics-${time.stamp}.core_analytics`,
@@ -258,7 +210,7 @@ export function macPlans(shape) {
       options: {
         flavour: 'Mac', timestamp: time.timestamp, osVersion: 'macOS 15.3 (24D60)',
         headerExtra: { incident_id: hexText(random, 32).toUpperCase() }, metadataExtra: { productSku: 'LL/A' },
-        battery, deviceId, events: counts.events, malformed: between(random, 0, 1), eventNames: macEventNames, seed: 30_000 + index,
+        battery, deviceId, events: counts.events, malformed: between(random, 0, 1), eventNames: [...macEventNames], seed: 30_000 + index,
       },
       extras: counts.extras,
       nonAscii: false,
@@ -331,13 +283,14 @@ function describeSet(root, files, key, title) {
 }
 
 /**
- * A digest of the sources that decide the corpus's bytes: this file and the
- * fixture builder, which other work changes now and then.
+ * A digest of the sources that decide the corpus's bytes: this file, the
+ * figures it shares with the samples and the fixture builder, which other
+ * work changes now and then.
  * @returns {string}
  */
 function sourcesDigest() {
   const hash = createHash('sha256');
-  for (const source of ['./corpus.mjs', '../tests/js/fixtures/analytics-log.js']) {
+  for (const source of ['./corpus.mjs', '../samples/battery-figures.mjs', '../tests/js/fixtures/analytics-log.js']) {
     hash.update(readFileSync(fileURLToPath(new URL(source, import.meta.url))));
   }
   return hash.digest('hex');

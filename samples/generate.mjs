@@ -13,34 +13,18 @@ import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
 import { hexText, logText, macEventNames, phoneEventNames, seededRandom } from '../tests/js/fixtures/analytics-log.js';
+import { batteryRecord, between, macFigures, pad, phoneFigures } from './battery-figures.mjs';
+
+/** @typedef {import('./battery-figures.mjs').Random} Random */
+
+/** A small resistance table: the samples are for reading, not for weight. */
+const sampleBackground = Object.freeze({ cells: 15 });
 
 /**
  * @typedef {object} SampleFile
  * @property {string} name the file's path inside its folder ("Retired/x.ips" lies in a sub-folder)
  * @property {string} text the whole log text
  */
-
-/** @typedef {() => number} Random */
-
-/**
- * @param {number} value
- * @param {number} [width]
- * @returns {string}
- */
-function pad(value, width = 2) {
-  return String(value).padStart(width, '0');
-}
-
-/**
- * A whole number from `low` to `high`, both included.
- * @param {Random} random
- * @param {number} low
- * @param {number} high
- * @returns {number}
- */
-function between(random, low, high) {
-  return low + Math.floor(random() * (high - low + 1));
-}
 
 /**
  * An upper-case UUID, as in a header's incident id.
@@ -86,40 +70,36 @@ function utcText(instant) {
 }
 
 /**
- * The many figures a battery record carries besides the ones the dashboard
- * shows: temperatures, voltages, currents and resistance estimates, some of
- * them not reported (null) as on real devices.
- * @param {Random} random
- * @param {number} cells how many resistance table entries to write
- * @returns {Record<string, unknown>}
+ * @typedef {object} SampleDay
+ * @property {'iPhone' | 'Mac'} flavour
+ * @property {string} timestamp the header's local time
+ * @property {string} osVersion
+ * @property {number} since the instant the log's period starts: the end of the day before
+ * @property {Array<Record<string, unknown>>} battery the day's battery records
+ * @property {string} deviceId
+ * @property {ReadonlyArray<string>} eventNames
+ * @property {number} seed
  */
-function backgroundFigures(random, cells) {
-  /** @type {Record<string, unknown>} */
-  const figures = {
-    AverageTemperature: between(random, 24, 31),
-    MaximumTemperature: between(random, 34, 41),
-    MinimumTemperature: between(random, 11, 19),
-    MaximumPackVoltage: between(random, 4370, 4420),
-    MinimumPackVoltage: between(random, 3380, 3520),
-    MaximumChargeCurrent: between(random, 2400, 4100),
-    MaximumDischargeCurrent: -between(random, 2800, 5200),
-    AverageDischargeCurrent: -between(random, 180, 420),
-    MaximumOverChargedCapacity: between(random, 0, 40),
-    MaximumOverDischargedCapacity: between(random, 0, 25),
-    WeightedRa: between(random, 88, 118),
-    ChemicalWeightedRa: random() < 0.5 ? null : between(random, 90, 120),
-    TimeAtHighSoc: between(random, 120, 900),
-    TotalOperatingTime: null,
-    LowVoltageResidencyCounters: null,
-    FlashWriteCount: between(random, 300, 340),
-    GasGaugeFirmwareVersion: 1546,
-    ChemID: 9046,
-    CellCount: 1,
-    RSS: between(random, 6, 14),
-  };
-  // Cell resistance rises from the full end of the table to the empty end.
-  for (let cell = 0; cell < cells; cell += 1) figures[`RaTable${pad(cell)}`] = 70 + cell * 9 + between(random, -6, 6);
-  return figures;
+
+/**
+ * One day's log of a sample device, with a few hundred unrelated events.
+ * @param {Random} random
+ * @param {SampleDay} day
+ * @returns {string}
+ */
+function dayLogText(random, { flavour, timestamp, osVersion, since, battery, deviceId, eventNames, seed }) {
+  return logText({
+    flavour,
+    timestamp,
+    osVersion,
+    headerExtra: { incident_id: incidentId(random) },
+    metadataExtra: { productSku: 'LL/A', startTimestamp: utcText(since) },
+    battery,
+    deviceId,
+    events: between(random, 420, 640),
+    eventNames: [...eventNames],
+    seed,
+  });
 }
 
 /**
@@ -147,22 +127,10 @@ export function iphoneLogs() {
     if (day !== unchargedDay) {
       cycles += random() < 0.12 ? 0 : random() < 0.9 ? 1 : 2;
       const nominal = Math.round(3053 - 1.75 * reading + (random() - 0.5) * 4);
-      /** @type {Record<string, unknown>} */
-      const figures = {
-        ...backgroundFigures(random, 15),
-        AppleRawMaxCapacity: nominal - 31 + between(random, -5, 5),
-        BatteryCellDisconnectCount: 0,
-        BatterySerialChanged: false,
-        CycleCount: cycles,
-        DailyMaxSoc: random() < 0.6 ? 80 : between(random, 92, 100),
-        DailyMinSoc: between(random, 9, 44),
-        LifetimeUPOCount: 1,
-        MaximumCapacityPercent: day === healthLostDay ? null : Math.round((nominal / designCapacity) * 100),
-        MaximumFCC: nominal + between(random, 25, 45),
-        MinimumFCC: nominal - between(random, 35, 60),
-        NominalChargeCapacity: nominal,
-        QmaxCell0: nominal + 182 + between(random, -4, 4),
-      };
+      const figures = batteryRecord(random, {
+        device: phoneFigures, background: sampleBackground, nominal, cycles, powerOffs: 1,
+        healthPercent: day === healthLostDay ? null : Math.round((nominal / designCapacity) * 100),
+      });
       // The design capacity is only reported now and then.
       if (random() < 0.3) figures.DesignCapacity = designCapacity;
       battery.push(figures);
@@ -170,17 +138,9 @@ export function iphoneLogs() {
     }
     files.push({
       name: `Analytics-${time.stamp}.ips.ca.synced`,
-      text: logText({
-        flavour: 'iPhone',
-        timestamp: time.timestamp,
-        osVersion: 'iPhone OS 18.1 (22B83)',
-        headerExtra: { incident_id: incidentId(random) },
-        metadataExtra: { productSku: 'LL/A', startTimestamp: utcText(previous) },
-        battery,
-        deviceId,
-        events: between(random, 420, 640),
-        eventNames: [...phoneEventNames],
-        seed: 1000 + day,
+      text: dayLogText(random, {
+        flavour: 'iPhone', timestamp: time.timestamp, osVersion: 'iPhone OS 18.1 (22B83)', since: previous,
+        battery, deviceId, eventNames: phoneEventNames, seed: 1000 + day,
       }),
     });
     previous = time.instant;
@@ -204,35 +164,14 @@ export function macLogs() {
     const time = logTime(2026, 12, 1 + day, between(random, 17 * 3600, 22 * 3600), 60);
     cycles += random() < 0.25 ? 0 : 1;
     const nominal = 4411 - day + between(random, -2, 2);
-    const figures = {
-      ...backgroundFigures(random, 15),
-      AppleRawMaxCapacity: nominal - 29 + between(random, -4, 4),
-      BatteryCellDisconnectCount: 0,
-      BatterySerialChanged: false,
-      CycleCount: cycles,
-      DailyMaxSoc: 80,
-      DailyMinSoc: between(random, 28, 62),
-      DesignCapacity: 4790,
-      LifetimeUPOCount: 0,
-      MaximumCapacityPercent: 91,
-      MaximumFCC: nominal + between(random, 50, 70),
-      MinimumFCC: nominal - between(random, 100, 130),
-      NominalChargeCapacity: nominal,
-      QmaxCell0: nominal + 191 + between(random, -3, 3),
-    };
+    const figures = batteryRecord(random, {
+      device: macFigures, background: sampleBackground, nominal, cycles, powerOffs: 0, healthPercent: 91, designCapacity: 4790,
+    });
     files.push({
       name: `Analytics-${time.stamp}.core_analytics`,
-      text: logText({
-        flavour: 'Mac',
-        timestamp: time.timestamp,
-        osVersion: 'macOS 15.3 (24D60)',
-        headerExtra: { incident_id: incidentId(random) },
-        metadataExtra: { productSku: 'LL/A', startTimestamp: utcText(previous) },
-        battery: [figures],
-        deviceId,
-        events: between(random, 420, 640),
-        eventNames: [...macEventNames],
-        seed: 2000 + day,
+      text: dayLogText(random, {
+        flavour: 'Mac', timestamp: time.timestamp, osVersion: 'macOS 15.3 (24D60)', since: previous,
+        battery: [figures], deviceId, eventNames: macEventNames, seed: 2000 + day,
       }),
     });
     previous = time.instant;

@@ -6,11 +6,8 @@
 // time until a pixel of each canvas can be read back, which includes turning
 // the drawing into pixels.
 
-import { existsSync } from 'node:fs';
-
+import { chromiumMissing } from '../chromium.mjs';
 import { iphoneReadingTexts } from '../corpus.mjs';
-
-const CHROMIUM = '/usr/bin/chromium';
 
 /**
  * Why the suite cannot run here, or null.
@@ -25,12 +22,8 @@ export async function unavailable() {
     return `frontend/trend-chart.js does not load in Node (${error instanceof Error ? error.message : String(error)})`;
   }
   if (typeof painter.paintChart !== 'function') return 'frontend/trend-chart.js does not export paintChart yet';
-  if (!existsSync(CHROMIUM)) return `no Chromium at ${CHROMIUM}`;
-  try {
-    await import('playwright-core');
-  } catch {
-    return 'playwright-core is not installed (run scripts/setup)';
-  }
+  const missing = await chromiumMissing();
+  if (missing !== null) return missing;
   return null;
 }
 
@@ -55,9 +48,11 @@ export async function run(context) {
         await page.goto(new URL('index.html', server.url).href, { waitUntil: 'load' });
         context.progress(`chart: painting at pixel ratio ${deviceScaleFactor}`);
         const measured = await page.evaluate(async ({ texts, repaints }) => {
-          const { parseLog } = await import('./log-parser.js');
-          const report = await import('./battery-report.js');
-          const painter = /** @type {any} */ (await import('./trend-chart.js'));
+          // The page's own modules, from where the page has them.
+          const base = location.href;
+          const { parseLog } = /** @type {typeof import('../../frontend/log-parser.js')} */ (await import(new URL('./log-parser.js', base).href));
+          const report = /** @type {typeof import('../../frontend/battery-report.js')} */ (await import(new URL('./battery-report.js', base).href));
+          const painter = /** @type {any} */ (await import(new URL('./trend-chart.js', base).href));
           const snapshots = texts.map((text) => report.snapshot(parseLog(text)));
           const history = report.folderHistory(snapshots);
           const entries = report.trend(history.logs, Object.keys(report.metrics));

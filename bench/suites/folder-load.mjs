@@ -11,25 +11,20 @@
 // in use before the first load and after each one: the texts are read one at
 // a time and must not stay behind.
 
-import { existsSync, readFileSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 
+import { chromiumMissing } from '../chromium.mjs';
 import { pageTiming } from '../host/hosts.mjs';
 import { loadText, ratios } from '../report.mjs';
 import { floorFigures, readFloor } from './read-floor.mjs';
-
-const CHROMIUM = '/usr/bin/chromium';
 
 /**
  * Why the Chromium suites cannot run here, or null.
  * @returns {Promise<string | null>}
  */
 export async function unavailable() {
-  if (!existsSync(CHROMIUM)) return `no Chromium at ${CHROMIUM}`;
-  try {
-    await import('playwright-core');
-  } catch {
-    return 'playwright-core is not installed (run scripts/setup)';
-  }
+  const missing = await chromiumMissing();
+  if (missing !== null) return missing;
   /** @type {Record<string, unknown>} */
   let controller;
   try {
@@ -101,18 +96,26 @@ function readOnly(page) {
 }
 
 /**
- * Starts the static server and the browser for one suite.
+ * Starts the static server and the browser for one suite, opens the app's
+ * page there and hands it to `body`, with the load average as it began;
+ * closes everything after.
  * @template T
- * @param {(browser: import('playwright-core').Browser, baseUrl: string) => Promise<T>} body
+ * @param {(opened: OpenPage & { browser: import('playwright-core').Browser, load: string }) => Promise<T>} body
  * @returns {Promise<T>}
  */
-async function withBrowser(body) {
+async function withApp(body) {
   const { launchBrowser, startServer } = await import('../../tests/browser/harness.js');
   const server = await startServer();
   try {
     const launched = await launchBrowser();
     try {
-      return await body(launched.browser, server.url);
+      const load = loadText();
+      const { page, browserContext } = await openApp(launched.browser, server.url);
+      try {
+        return await body({ page, browserContext, browser: launched.browser, load });
+      } finally {
+        await browserContext.close();
+      }
     } finally {
       await launched.close();
     }
@@ -134,54 +137,48 @@ function describe(set) {
  */
 export async function run(context) {
   const set = context.corpus.sets.iphone;
-  return withBrowser(async (browser, baseUrl) => {
-    const load = loadText();
-    const { page, browserContext } = await openApp(browser, baseUrl);
-    try {
-      // The first round warms up the engine and the file cache.
-      context.progress('folder: warming up');
-      const first = await loadFolder(page, set.dir);
-      await readOnly(page);
-      /** @type {number[]} */
-      const loads = [];
-      /** @type {number[]} */
-      const reads = [];
-      /** @type {import('./read-floor.mjs').Floor[]} */
-      const floors = [];
-      const paths = set.files.map((file) => file.path);
-      let read = { ms: 0, files: 0, characters: 0 };
-      for (let round = 0; round < context.rounds; round += 1) {
-        const readFirst = round % 2 === 1;
-        if (readFirst) read = await readOnly(page);
-        const load = await loadFolder(page, set.dir);
-        if (!readFirst) read = await readOnly(page);
-        floors.push(await readFloor(paths, round));
-        if (load.dates !== first.dates || read.files !== set.files.length) {
-          throw new Error(`the loads differ: ${load.dates} dates against ${first.dates}, ${read.files} files read of ${set.files.length}`);
-        }
-        loads.push(load.ms);
-        reads.push(read.ms);
-        context.progress(`folder: round ${round + 1}/${context.rounds}: load ${load.ms.toFixed(0)} ms, read only ${read.ms.toFixed(0)} ms, floor ${floors[round].ms.toFixed(0)} ms`);
+  return withApp(async ({ page, browser, load }) => {
+    // The first round warms up the engine and the file cache.
+    context.progress('folder: warming up');
+    const first = await loadFolder(page, set.dir);
+    await readOnly(page);
+    /** @type {number[]} */
+    const loads = [];
+    /** @type {number[]} */
+    const reads = [];
+    /** @type {import('./read-floor.mjs').Floor[]} */
+    const floors = [];
+    const paths = set.files.map((file) => file.path);
+    let read = { ms: 0, files: 0, characters: 0 };
+    for (let round = 0; round < context.rounds; round += 1) {
+      const readFirst = round % 2 === 1;
+      if (readFirst) read = await readOnly(page);
+      const load = await loadFolder(page, set.dir);
+      if (!readFirst) read = await readOnly(page);
+      floors.push(await readFloor(paths, round));
+      if (load.dates !== first.dates || read.files !== set.files.length) {
+        throw new Error(`the loads differ: ${load.dates} dates against ${first.dates}, ${read.files} files read of ${set.files.length}`);
       }
-      return [{
-        title: `Folder load of the iPhone set (${describe(set)}), change event to both charts painted (headless Chromium)`,
-        figures: [
-          { kind: 'time', label: 'folder load', samples: loads, bytes: set.bytes },
-          { kind: 'time', label: 'reading the same files only', samples: reads, bytes: set.bytes },
-          { kind: 'ratio', label: 'load vs reading only', samples: ratios(loads, reads), reads: 'slower', target: { atMost: 1.5 } },
-          ...floorFigures(floors, set.bytes),
-          { kind: 'ratio', label: 'load vs the floor (the faster of the two)', samples: ratios(loads, floors.map((floor) => floor.ms)), reads: 'slower' },
-        ],
-        notes: [
-          `the page took ${read.files} of ${first.offered} files offered, showed ${first.dates} dates, status "${first.status}"`,
-          'reading only: file.text() of each analytics file the input offered, one after another, in the same page',
-          'floor: Node reading the same files from the page cache as UTF-8 text, after each round',
-          `Chromium ${browser.version()} headless; load average when this began: ${load}`,
-        ],
-      }];
-    } finally {
-      await browserContext.close();
+      loads.push(load.ms);
+      reads.push(read.ms);
+      context.progress(`folder: round ${round + 1}/${context.rounds}: load ${load.ms.toFixed(0)} ms, read only ${read.ms.toFixed(0)} ms, floor ${floors[round].ms.toFixed(0)} ms`);
     }
+    return [{
+      title: `Folder load of the iPhone set (${describe(set)}), change event to both charts painted (headless Chromium)`,
+      figures: [
+        { kind: 'time', label: 'folder load', samples: loads, bytes: set.bytes },
+        { kind: 'time', label: 'reading the same files only', samples: reads, bytes: set.bytes },
+        { kind: 'ratio', label: 'load vs reading only', samples: ratios(loads, reads), reads: 'slower', target: { atMost: 1.5 } },
+        ...floorFigures(floors, set.bytes),
+        { kind: 'ratio', label: 'load vs the floor (the faster of the two)', samples: ratios(loads, floors.map((floor) => floor.ms)), reads: 'slower' },
+      ],
+      notes: [
+        `the page took ${read.files} of ${first.offered} files offered, showed ${first.dates} dates, status "${first.status}"`,
+        'reading only: file.text() of each analytics file the input offered, one after another, in the same page',
+        'floor: Node reading the same files from the page cache as UTF-8 text, after each round',
+        `Chromium ${browser.version()} headless; load average when this began: ${load}`,
+      ],
+    }];
   });
 }
 
@@ -191,46 +188,40 @@ export async function run(context) {
  */
 export async function runHeap(context) {
   const set = context.corpus.sets.iphone;
-  return withBrowser(async (browser, baseUrl) => {
-    const load = loadText();
-    const { page, browserContext } = await openApp(browser, baseUrl);
-    try {
-      const cdp = await browserContext.newCDPSession(page);
-      const heapInUse = async () => {
-        // Twice: what a first collection frees can hold more garbage.
-        await cdp.send('HeapProfiler.collectGarbage');
-        await cdp.send('HeapProfiler.collectGarbage');
-        return (await cdp.send('Runtime.getHeapUsage')).usedSize / (1024 * 1024);
-      };
-      const before = await heapInUse();
-      /** @type {number[]} */
-      const after = [];
-      let dates = 0;
-      for (let round = 0; round < context.rounds; round += 1) {
-        dates = (await loadFolder(page, set.dir)).dates;
-        // The timing script keeps the chosen File objects for the reading
-        // reference; drop them so that only the page's own state is counted.
-        await page.evaluate(() => /** @type {any} */ (window).__quorvaneBench.forget());
-        after.push(await heapInUse());
-        context.progress(`heap: round ${round + 1}/${context.rounds}: ${after[after.length - 1].toFixed(1)} MB in use`);
-      }
-      const texts = set.bytes / (1024 * 1024);
-      const kept = after.map((value) => value - before);
-      return [{
-        title: `JavaScript heap after loading the iPhone set (${describe(set)}), after a full garbage collection (headless Chromium)`,
-        figures: [
-          { kind: 'value', label: 'heap in use before the first load', samples: [before], unit: 'MB' },
-          { kind: 'value', label: 'heap in use after a load', samples: after, unit: 'MB', samplesAre: 'loads' },
-          { kind: 'value', label: 'growth, as a share of the texts read', samples: kept.map((value) => (value / texts) * 100), unit: '%', samplesAre: 'loads', target: { atMost: 1 } },
-        ],
-        notes: [
-          `the loads read ${texts.toFixed(0)} MB of text; the history on show (${dates} dates) is what stays, ${kept.map((value) => value.toFixed(2)).join(', ')} MB more than before`,
-          'measured with the DevTools protocol: HeapProfiler.collectGarbage (twice), then Runtime.getHeapUsage',
-          `Chromium ${browser.version()} headless; load average when this began: ${load}`,
-        ],
-      }];
-    } finally {
-      await browserContext.close();
+  return withApp(async ({ page, browserContext, browser, load }) => {
+    const cdp = await browserContext.newCDPSession(page);
+    const heapInUse = async () => {
+      // Twice: what a first collection frees can hold more garbage.
+      await cdp.send('HeapProfiler.collectGarbage');
+      await cdp.send('HeapProfiler.collectGarbage');
+      return (await cdp.send('Runtime.getHeapUsage')).usedSize / (1024 * 1024);
+    };
+    const before = await heapInUse();
+    /** @type {number[]} */
+    const after = [];
+    let dates = 0;
+    for (let round = 0; round < context.rounds; round += 1) {
+      dates = (await loadFolder(page, set.dir)).dates;
+      // The timing script keeps the chosen File objects for the reading
+      // reference; drop them so that only the page's own state is counted.
+      await page.evaluate(() => /** @type {any} */ (window).__quorvaneBench.forget());
+      after.push(await heapInUse());
+      context.progress(`heap: round ${round + 1}/${context.rounds}: ${after[after.length - 1].toFixed(1)} MB in use`);
     }
+    const texts = set.bytes / (1024 * 1024);
+    const kept = after.map((value) => value - before);
+    return [{
+      title: `JavaScript heap after loading the iPhone set (${describe(set)}), after a full garbage collection (headless Chromium)`,
+      figures: [
+        { kind: 'value', label: 'heap in use before the first load', samples: [before], unit: 'MB' },
+        { kind: 'value', label: 'heap in use after a load', samples: after, unit: 'MB', samplesAre: 'loads' },
+        { kind: 'value', label: 'growth, as a share of the texts read', samples: kept.map((value) => (value / texts) * 100), unit: '%', samplesAre: 'loads', target: { atMost: 1 } },
+      ],
+      notes: [
+        `the loads read ${texts.toFixed(0)} MB of text; the history on show (${dates} dates) is what stays, ${kept.map((value) => value.toFixed(2)).join(', ')} MB more than before`,
+        'measured with the DevTools protocol: HeapProfiler.collectGarbage (twice), then Runtime.getHeapUsage',
+        `Chromium ${browser.version()} headless; load average when this began: ${load}`,
+      ],
+    }];
   });
 }

@@ -17,7 +17,7 @@ import { fileURLToPath } from 'node:url';
 import { startApp, until } from '../real/app.js';
 import { clickDate, painted } from '../real/driving.js';
 import { loadFolderFiles } from '../real/page-files.js';
-import { SAMPLES } from '../browser/fixtures/controller-page.js';
+import { SAMPLES, spokenState } from '../browser/fixtures/controller-page.js';
 import { folderTexts } from '../real/parity.js';
 
 /**
@@ -70,18 +70,7 @@ const GAP_TEXT = 'A gap in the line means a log on that date had a missing or co
 const app = await startApp({ host });
 try {
   await loadFolderFiles(app, SAMPLES.iphone);
-  const page = () => app.evaluate(() => {
-    const text = (/** @type {string} */ id) => document.getElementById(id)?.textContent ?? '';
-    const select = /** @type {HTMLSelectElement} */ (document.getElementById('chart-date'));
-    return {
-      device: text('device') + (document.getElementById('device-inference')?.hidden ? '' : text('device-inference')),
-      inference: text('inference-tooltip'),
-      date: select.options[select.selectedIndex]?.text ?? '',
-      lineDescription: text('line-chart-description'),
-      capacityDescription: text('capacity-chart-description'),
-      lineName: document.getElementById('line-chart')?.getAttribute('aria-label') ?? '',
-    };
-  });
+  const page = () => app.evaluate(spokenState);
 
   /**
    * Waits until the tree holds the page as it is now, and returns its nodes.

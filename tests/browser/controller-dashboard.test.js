@@ -172,7 +172,7 @@ test('logs without a valid date: the latest summary, no charts, no date picker, 
       const dashboard = await readDashboard(session.page);
       const order = await session.page.evaluate(() => window.__test.choices[0]);
       // Undated logs keep their reading order; the last one read is the latest.
-      assert.equal(dashboard.device, order.at(-1).endsWith('Analytics-b.ips') ? 'Second' : 'First');
+      assert.equal(dashboard.device, order.at(-1)?.endsWith('Analytics-b.ips') ? 'Second' : 'First');
       assert.equal(dashboard.dashboard, true);
       assert.equal(dashboard.clear, true);
       assert.equal(dashboard.logDate, 'Log date \u00b7 Unavailable');

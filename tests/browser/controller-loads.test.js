@@ -48,6 +48,23 @@ const phoneDate = (day) => `2026-03-0${day} 09:00:00.00 +0000`;
  */
 const statuses = (page) => page.evaluate(() => window.__test.statuses);
 
+/**
+ * Reads the dashboard at a load's end and checks what the user sees first:
+ * the status line, shown when it has something to say, and the dashboard
+ * and "Clear history" shown exactly when the load gave dates.
+ * @param {import('playwright-core').Page} page
+ * @param {string} status
+ * @param {boolean} dated
+ */
+async function loadEnd(page, status, dated) {
+  const dashboard = await readDashboard(page);
+  assert.equal(dashboard.status, status);
+  assert.equal(dashboard.statusShown, status !== '');
+  assert.equal(dashboard.dashboard, dated);
+  assert.equal(dashboard.clear, dated);
+  return dashboard;
+}
+
 test('at start the page asks the host once and shows "Load Mac logs" only on a true answer', async (t) => {
   /** @type {Array<{ name: string, setup: import('./fixtures/controller-page.js').PageSetup, shown: boolean }>} */
   const cases = [
@@ -111,11 +128,7 @@ test('a Mac load shows the reading text with the toolbar locked, then its outcom
       const seen = await statuses(page);
       // First the reading text, with all three buttons locked.
       assert.deepEqual(seen[0], { text: READING_MAC, hidden: false, openFolder: true, loadMac: true, clear: true });
-      const dashboard = await readDashboard(page);
-      assert.equal(dashboard.status, status);
-      assert.equal(dashboard.statusShown, status !== '');
-      assert.equal(dashboard.dashboard, dates !== null);
-      assert.equal(dashboard.clear, dates !== null);
+      const dashboard = await loadEnd(page, status, dates !== null);
       if (dates !== null) {
         assert.deepEqual(dashboard.options.map(([text]) => text.slice(0, 10)), dates);
         assert.equal(dashboard.selected, dates.length - 1);
@@ -186,11 +199,7 @@ test('a folder keeps only the analytics files lying directly in it', async (t) =
       } else {
         assert.deepEqual(seen[0], { text: READING_FOLDER, hidden: false, openFolder: true, loadMac: false, clear: true });
       }
-      const dashboard = await readDashboard(page);
-      assert.equal(dashboard.status, status);
-      assert.equal(dashboard.statusShown, status !== '');
-      assert.equal(dashboard.dashboard, days !== null);
-      assert.equal(dashboard.clear, days !== null);
+      const dashboard = await loadEnd(page, status, days !== null);
       if (days !== null) assert.deepEqual(dashboard.options.map(([text]) => text), days.map(phoneDate));
       // The picker is emptied, so the same folder can be chosen again.
       assert.deepEqual(await page.$eval('#folder', (input) => [/** @type {HTMLInputElement} */ (input).value, /** @type {HTMLInputElement} */ (input).files?.length]), ['', 0]);

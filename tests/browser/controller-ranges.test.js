@@ -7,7 +7,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useHarness } from './harness.js';
 import { NO_CHART, chooseFolder, readDashboard, tempFolders, useController } from './fixtures/controller-page.js';
-import { dailyLogs, rangePaintingInPage, rangeState } from './fixtures/chart-range.js';
+import { dailyLogs, rangePainting, rangeState } from './fixtures/chart-range.js';
 
 const harness = useHarness();
 const folders = tempFolders();
@@ -25,7 +25,7 @@ async function expectPainted(page, texts, days) {
     const { width } = canvas.getBoundingClientRect();
     return canvas.closest('[hidden]') !== null || canvas.width === Math.round(width * devicePixelRatio);
   }));
-  const painting = await page.evaluate(rangePaintingInPage, { texts, days, viewIndex: 0 });
+  const painting = await rangePainting(page, { texts, days, viewIndex: 0 });
   for (const [canvasId, found] of Object.entries(painting.charts)) {
     assert.ok(found.same, `${canvasId} shows what the painter paints for ${days ?? 'every'} days`);
   }
@@ -69,7 +69,7 @@ test('a range repaints both charts with its dates only and leaves the rest of th
     for (const [canvasId, index] of /** @type {const} */ ([['capacity-chart', 4], ['line-chart', 60]])) {
       // A click lands only on what the window shows.
       await page.evaluate((id) => document.getElementById(id)?.scrollIntoView({ block: 'nearest' }), canvasId);
-      const { charts, from } = await page.evaluate(rangePaintingInPage, { texts, days: 90, viewIndex: 0 });
+      const { charts, from } = await rangePainting(page, { texts, days: 90, viewIndex: 0 });
       const box = charts[canvasId];
       await page.mouse.click(box.left + box.positions[index], box.top + box.height / 2);
       assert.equal((await readDashboard(page)).selected, from + index);

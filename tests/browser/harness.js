@@ -283,6 +283,7 @@ export function screenshotDir() {
 /**
  * Sample reading rows in the shape the dashboard controller writes them:
  * label, value text and metric key (or none).
+ * @type {Readonly<Record<string, Array<[string, string, string | null]>>>}
  */
 export const SAMPLE_ROWS = Object.freeze({
   readings: [

@@ -302,6 +302,7 @@ test('the body has exactly the outline of toolbar, app view, help view and modul
   // The document as served, before the controller adds its metric buttons.
   const outline = await page.evaluate(async () => {
     const served = new DOMParser().parseFromString(await (await fetch('index.html')).text(), 'text/html');
+    /** @type {string[]} */
     const lines = [];
     /** @param {Element} el @param {number} depth */
     const walk = (el, depth) => {

@@ -7,7 +7,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useHarness } from './harness.js';
-import { SAMPLES, chooseFolder, useController } from './fixtures/controller-page.js';
+import { SAMPLES, chooseFolder, spokenState, useController } from './fixtures/controller-page.js';
 
 const harness = useHarness();
 const session = useController(harness);
@@ -38,18 +38,7 @@ async function readTree(page) {
  * What the page shows that the tree should say.
  * @param {import('playwright-core').Page} page
  */
-const shown = (page) => page.evaluate(() => {
-  const text = (/** @type {string} */ id) => document.getElementById(id)?.textContent ?? '';
-  const select = /** @type {HTMLSelectElement} */ (document.getElementById('chart-date'));
-  return {
-    device: text('device') + (document.getElementById('device-inference')?.hidden ? '' : text('device-inference')),
-    inference: text('inference-tooltip'),
-    date: select.options[select.selectedIndex]?.text ?? '',
-    line: document.getElementById('line-chart')?.getAttribute('aria-label') ?? '',
-    lineDescription: text('line-chart-description'),
-    capacityDescription: text('capacity-chart-description'),
-  };
-});
+const shown = (page) => page.evaluate(spokenState);
 
 test('a loaded dashboard reads as it shows, and its chart descriptions follow the date and the metric', async () => {
   await session.restart();
@@ -91,7 +80,7 @@ test('a loaded dashboard reads as it shows, and its chart descriptions follow th
   await page.click('#metrics > button:nth-child(2)');
   await page.selectOption('#chart-date', { index: 3 });
   const second = await shown(page);
-  assert.equal(second.line, 'Cycles by log date (cycles)');
+  assert.equal(second.lineName, 'Cycles by log date (cycles)');
   assert.ok(second.lineDescription.includes(`Picked date ${second.date}: Charge cycles `), second.lineDescription);
   assert.ok(second.capacityDescription.includes(`Picked date ${second.date}: Live hardware capacity `), second.capacityDescription);
   const later = await readTree(page);

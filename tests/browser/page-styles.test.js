@@ -395,7 +395,9 @@ test('every tooltip lies inside the window: a last card\'s hangs from its right 
 
 test('the "?" wraps together with "(inferred)", never alone, and its tooltip text still wraps', async () => {
   const { page } = await dashboard({ viewport: { width: 360, height: 680 } });
-  for (const [width, device] of [[360, 'iPhone 14 Pro'], [360, 'iPhone'], [360, 'iPad Pro 12.9-inch (6th generation)'], [800, 'MacBook Pro']]) {
+  /** @type {Array<[number, string]>} */
+  const cases = [[360, 'iPhone 14 Pro'], [360, 'iPhone'], [360, 'iPad Pro 12.9-inch (6th generation)'], [800, 'MacBook Pro']];
+  for (const [width, device] of cases) {
     await page.setViewportSize({ width, height: 680 });
     const found = await page.evaluate((device) => {
       /** @type {HTMLElement} */ (document.getElementById('device')).textContent = device;

@@ -11,8 +11,9 @@ import { spawn, spawnSync } from 'node:child_process';
 import { chmodSync, chownSync, copyFileSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { createInterface } from 'node:readline';
 import { setTimeout as sleep } from 'node:timers/promises';
+
+import { lineChannel } from '../gtk/line-channel.js';
 
 /** How long a step may take before the scenario gives up. */
 const PATIENCE_MS = 30_000;
@@ -32,13 +33,13 @@ export function xdotool(...args) {
  * @template T
  * @param {() => Promise<T> | T} probe
  * @param {string} what  said when it never comes
- * @returns {Promise<T>}
+ * @returns {Promise<Exclude<Awaited<T>, undefined | null | false>>}
  */
 export async function until(probe, what, patience = PATIENCE_MS) {
   const end = Date.now() + patience;
   for (;;) {
     const value = await probe();
-    if (value !== undefined && value !== null && value !== false) return value;
+    if (value !== undefined && value !== null && value !== false) return /** @type {Exclude<Awaited<T>, undefined | null | false>} */ (value);
     if (Date.now() > end) throw new Error(`gave up waiting for ${what}`);
     await sleep(50);
   }
@@ -98,7 +99,8 @@ export async function startApp({ host, theme = 'Adwaita', unprivileged: withoutR
   writeFileSync(settingsFile, xsettings(theme));
   /** @type {import('node:child_process').ChildProcess[]} */
   const helpers = [];
-  const quiet = /** @type {const} */ (['ignore', 'ignore', 'ignore']);
+  /** @type {import('node:child_process').StdioOptions} */
+  const quiet = ['ignore', 'ignore', 'ignore'];
   const settings = spawn('xsettingsd', ['-c', settingsFile], { stdio: quiet });
   helpers.push(settings);
   helpers.push(spawn('openbox', ['--sm-disable'], { stdio: quiet }));
@@ -113,59 +115,11 @@ export async function startApp({ host, theme = 'Adwaita', unprivileged: withoutR
   const program = rights.uid === undefined ? host : path.join(scratch, path.basename(host));
   if (program !== host) copyFileSync(host, program);
   const child = spawn(program, [], { stdio: ['pipe', 'pipe', 'inherit'], ...rights });
-  /** @type {Map<number, { resolve: (value: any) => void, reject: (error: Error) => void }>} */
-  const waiting = new Map();
-  let ready = false;
-  let exited = false;
-  let nextId = 1;
-  createInterface({ input: /** @type {import('node:stream').Readable} */ (child.stdout) }).on('line', (line) => {
-    /** @type {any} */
-    let message;
-    try {
-      message = JSON.parse(line);
-    } catch {
-      process.stderr.write(`host: ${line}\n`);
-      return;
-    }
-    if (message.ready) {
-      ready = true;
-      return;
-    }
-    const pending = waiting.get(message.id);
-    if (!pending) return;
-    waiting.delete(message.id);
-    if (message.ok) pending.resolve(message.value);
-    else pending.reject(new Error(String(message.error)));
-  });
-  child.on('exit', () => {
-    exited = true;
-    for (const pending of waiting.values()) pending.reject(new Error('the app ended'));
-    waiting.clear();
-  });
+  const channel = lineChannel(child, { name: 'the app', patienceMs: PATIENCE_MS });
+  const { ask } = channel;
 
-  /**
-   * @param {Record<string, unknown>} request
-   * @returns {Promise<any>}
-   */
-  const ask = (request) => new Promise((resolve, reject) => {
-    if (exited) {
-      reject(new Error('the app has ended'));
-      return;
-    }
-    const id = nextId++;
-    const timer = setTimeout(() => {
-      waiting.delete(id);
-      reject(new Error(`no answer to ${JSON.stringify(request).slice(0, 200)}`));
-    }, PATIENCE_MS);
-    waiting.set(id, {
-      resolve: (value) => { clearTimeout(timer); resolve(value); },
-      reject: (error) => { clearTimeout(timer); reject(error); },
-    });
-    /** @type {import('node:stream').Writable} */ (child.stdin).write(`${JSON.stringify({ ...request, id })}\n`);
-  });
-
-  await until(() => ready || exited, 'the page to load');
-  if (exited) throw new Error('the app ended before its page loaded');
+  await until(() => channel.ready() !== null || channel.exited(), 'the page to load');
+  if (channel.exited()) throw new Error('the app ended before its page loaded');
   // The page asks the host its first question as it starts; let that land.
   await until(async () => (await ask({
     op: 'eval', body: 'return document.readyState === "complete" && !!document.getElementById("metrics").children.length;',
@@ -265,10 +219,7 @@ export async function startApp({ host, theme = 'Adwaita', unprivileged: withoutR
     },
 
     async close() {
-      if (!exited) {
-        await ask({ op: 'quit' }).catch(() => {});
-        await until(() => exited, 'the app to end', 10_000).catch(() => child.kill('SIGKILL'));
-      }
+      await channel.close();
       for (const helper of helpers) helper.kill('SIGTERM');
       // The web engine's helpers may still be writing their caches for a moment.
       rmSync(scratch, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });

@@ -10,7 +10,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { until } from './app.js';
-import { READING_FOLDER, SAMPLES, chartPositionsInPage, dashboardState } from '../browser/fixtures/controller-page.js';
+import { READING_FOLDER, SAMPLES, chartPaintingInPage, dashboardState } from '../browser/fixtures/controller-page.js';
 import { folderTexts } from './parity.js';
 
 /** @typedef {import('./app.js').RealApp} RealApp */
@@ -24,8 +24,14 @@ export const DIALOG_TITLE = '^Open folder$';
 export const dialogOpen = () => spawnSync('xdotool', ['search', '--onlyvisible', '--name', DIALOG_TITLE]).status === 0;
 
 /**
+ * What the page readers below need of an engine: the real app or the web
+ * edition in any engine.
+ * @typedef {{ evaluate: RealApp['evaluate'] }} PageEngine
+ */
+
+/**
  * Records every status line the user is shown from now on, in the page.
- * @param {RealApp} app
+ * @param {PageEngine} app
  */
 export const recordStatuses = (app) => app.evaluate(() => {
   const page = /** @type {any} */ (window);
@@ -40,7 +46,7 @@ export const recordStatuses = (app) => app.evaluate(() => {
     .observe(status, { childList: true, characterData: true, subtree: true, attributes: true });
 });
 
-/** @param {RealApp} app */
+/** @param {PageEngine} app */
 export const statuses = (app) => app.evaluate(() => /** @type {string[]} */ (/** @type {any} */ (window).__statuses));
 
 /**
@@ -149,7 +155,7 @@ export async function loadFolder(app, folder) {
 /**
  * Waits until both shown canvases carry a bitmap of their laid-out size with
  * something painted on it.
- * @param {RealApp} app
+ * @param {PageEngine} app
  */
 export const painted = (app) => until(() => app.evaluate(() => Array.from(document.querySelectorAll('canvas')).every((canvas) => {
   if (canvas.closest('[hidden]') !== null) return true;
@@ -180,7 +186,7 @@ export function makeFolder(root, name, files) {
 }
 
 /** @param {RealApp} app */
-export const scrollY = (app) => app.evaluate(() => scrollY);
+export const scrollY = (app) => app.evaluate(() => window.scrollY);
 
 /**
  * Where the page is scrolled to its end, and the largest offset it can have.
@@ -191,7 +197,7 @@ export async function scrollToEnd(app) {
   app.key('End');
   return until(() => app.evaluate(() => {
     const end = document.documentElement.scrollHeight - innerHeight;
-    return end > 0 && Math.abs(scrollY - end) < 1 ? end : null;
+    return end > 0 && Math.abs(window.scrollY - end) < 1 ? end : null;
   }), 'the end of the page');
 }
 
@@ -202,7 +208,9 @@ export async function scrollToEnd(app) {
  * @param {{ canvasId: 'line-chart' | 'capacity-chart', texts: string[], index: number, viewIndex?: number, shots?: string }} click
  */
 export async function clickDate(app, { canvasId, texts, index, viewIndex = 0, shots }) {
-  const box = await app.evaluate(chartPositionsInPage, { canvasId, texts, viewIndex, scroll: false });
+  const painting = await app.evaluate(chartPaintingInPage,
+    { texts, days: null, viewIndex, canvasIds: [canvasId], picked: false, scroll: false });
+  const box = painting.charts[canvasId];
   const height = await app.evaluate(() => innerHeight);
   assert.ok(box.top > -1 && box.top + box.height < height + 1, `${canvasId} at ${box.top}..${box.top + box.height} is in view`);
   const before = await scrollY(app);
@@ -245,7 +253,9 @@ export async function chartClicks(app, { atEnd, name }) {
   }
   // The metric buttons sit above the trend chart: near the end of the page,
   // with the buttons at the top of the window.
-  for (const [title, pressed] of [['Cycles', [['Health', 'false'], ['Cycles', 'true']]], ['Health', [['Health', 'true'], ['Cycles', 'false']]]]) {
+  /** @type {Array<[string, string[][]]>} */
+  const presses = [['Cycles', [['Health', 'false'], ['Cycles', 'true']]], ['Health', [['Health', 'true'], ['Cycles', 'false']]]];
+  for (const [title, pressed] of presses) {
     if (atEnd) await app.evaluate(() => document.getElementById('metrics')?.scrollIntoView({ block: 'start' }));
     else await app.evaluate(() => { scrollTo(0, 0); document.getElementById('metrics')?.scrollIntoView({ block: 'nearest' }); });
     const before = await scrollY(app);

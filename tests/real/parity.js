@@ -4,9 +4,11 @@
 // Chromium suite reads it (status line, device, summary, insights, averages,
 // legends, picked date, buttons and charts' labels); the two must be equal.
 
+import assert from 'node:assert/strict';
 import { readdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { isFolderLogFile } from '../../frontend/main.js';
+import { AVERAGES, BY_DATE } from '../browser/fixtures/dashboard-expectations.js';
 
 /**
  * The log texts of a folder in the order the app reads them: its analytics
@@ -82,3 +84,39 @@ export const PARITY_CASES = CASES.map((parityCase) => ({
   /** @param {Engine} engine */
   run: (engine) => run(parityCase, engine),
 }));
+
+/**
+ * Holds the week's states (the case without a sample folder) to the
+ * dashboard suite's own table: each picked date as that suite expects it.
+ * @param {any[][]} results  the states of every case, in the table's order
+ */
+export function assertWeekGivesItsTable(results) {
+  const weekStates = results[PARITY_CASES.findIndex((found) => !found.sample)];
+  for (const [step, index] of [0, 1, 2].entries()) {
+    const state = weekStates[step + 1];
+    assert.equal(state.selected, index);
+    assert.deepEqual(state.readings, BY_DATE[index].readings);
+    assert.deepEqual(state.insights, BY_DATE[index].insights);
+    assert.deepEqual(state.legend, BY_DATE[index].legend);
+    assert.deepEqual(state.capacityLegend, BY_DATE[index].capacityLegend);
+    assert.deepEqual(state.averages, AVERAGES);
+  }
+}
+
+/**
+ * Runs the table in Chromium and holds an engine's states to its states,
+ * case by case and step by step.
+ * @param {any[][]} results  the states of every case, in the table's order
+ * @param {string} week  the folder of the case without a sample
+ */
+export async function assertSameAsChromium(results, week) {
+  // Loaded only here: the module imports this one, and it brings Playwright.
+  const { runInChromium } = await import('./parity-chromium.js');
+  const expected = await runInChromium(PARITY_CASES, week);
+  for (const [at, parityCase] of PARITY_CASES.entries()) {
+    assert.equal(results[at].length, expected[at].length);
+    for (const [step, state] of results[at].entries()) {
+      assert.deepEqual(state, expected[at][step], `${parityCase.name}, step ${step}`);
+    }
+  }
+}

@@ -22,8 +22,8 @@ import {
   INTRO, NO_FILES, SAMPLES,
   dashboardState, dayLog, emptyLog, emptyText, toolbarState, unreadableText,
 } from '../browser/fixtures/controller-page.js';
-import { AVERAGES, BY_DATE, SAMPLE_DASHBOARDS, WEEK } from '../browser/fixtures/dashboard-expectations.js';
-import { PARITY_CASES, folderTexts } from './parity.js';
+import { SAMPLE_DASHBOARDS, WEEK } from '../browser/fixtures/dashboard-expectations.js';
+import { PARITY_CASES, assertSameAsChromium, assertWeekGivesItsTable, folderTexts } from './parity.js';
 import {
   chartClicks, chooseInDialog, clickDate, dialogOpen, loadFolder, makeFolder, openDialog, painted, recordStatuses,
   shotsDir, statuses,
@@ -256,27 +256,11 @@ const SCENARIOS = {
       const real = [];
       for (const parityCase of PARITY_CASES) {
         const folder = parityCase.sample ? SAMPLES[parityCase.sample] : week;
-        real.push(await parityCase.run(realEngine(app, folder), folder));
+        real.push(await parityCase.run(realEngine(app, folder)));
       }
       // The week is the Chromium suite's own table: each date as it expects it.
-      const weekStates = real[PARITY_CASES.findIndex((found) => !found.sample)];
-      for (const [step, index] of [0, 1, 2].entries()) {
-        const state = weekStates[step + 1];
-        assert.equal(state.selected, index);
-        assert.deepEqual(state.readings, BY_DATE[index].readings);
-        assert.deepEqual(state.insights, BY_DATE[index].insights);
-        assert.deepEqual(state.legend, BY_DATE[index].legend);
-        assert.deepEqual(state.capacityLegend, BY_DATE[index].capacityLegend);
-        assert.deepEqual(state.averages, AVERAGES);
-      }
-      const chromium = await import('./parity-chromium.js');
-      const expected = await chromium.runInChromium(PARITY_CASES, week);
-      for (const [at, parityCase] of PARITY_CASES.entries()) {
-        assert.equal(real[at].length, expected[at].length);
-        for (const [step, state] of real[at].entries()) {
-          assert.deepEqual(state, expected[at][step], `${parityCase.name}, step ${step}`);
-        }
-      }
+      assertWeekGivesItsTable(real);
+      await assertSameAsChromium(real, week);
     },
   },
 };

@@ -18,8 +18,8 @@
 
 import { spawn, spawnSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
-import { createInterface } from 'node:readline';
 import { setTimeout as sleep } from 'node:timers/promises';
+import { lineChannel } from '../gtk/line-channel.js';
 import { until, xdotool } from '../real/app.js';
 
 export const CHROMIUM = '/usr/bin/chromium';
@@ -106,7 +106,10 @@ const evaluateWith = (run) => (fn, arg) => run(`return await (${fn.toString()})(
  */
 const isProblem = (type, text) => type === 'error' || /content[- ]security[- ]policy|blocked/i.test(text);
 
-/** @param {{ url: string, profile: string }} options */
+/**
+ * @param {{ url: string, profile: string }} options
+ * @returns {Promise<WebSession>}
+ */
 async function openChromium({ url, profile }) {
   const { chromium } = await import('playwright-core');
   const context = await chromium.launchPersistentContext(profile, {
@@ -148,7 +151,10 @@ async function openChromium({ url, profile }) {
   };
 }
 
-/** @param {{ url: string, profile: string }} options */
+/**
+ * @param {{ url: string, profile: string }} options
+ * @returns {Promise<WebSession>}
+ */
 async function openFirefox({ url, profile }) {
   const { default: puppeteer } = await import('puppeteer-core');
   // A window manager gives the dialogs their focus, as on a desktop.
@@ -200,8 +206,8 @@ async function openFirefox({ url, profile }) {
       await run('window.__folderChoice = null; document.getElementById("folder").addEventListener("change", () => { window.__folderChoice = "change"; }, { once: true });'
         + ' document.getElementById("folder").addEventListener("cancel", () => { window.__folderChoice = "cancel"; }, { once: true });');
       // A real click: the file dialog opens only for the user's own input.
-      const spot = await run('const box = document.getElementById("open-folder").getBoundingClientRect();'
-        + ' return { x: mozInnerScreenX + box.left + box.width / 2, y: mozInnerScreenY + box.top + box.height / 2 };');
+      const spot = /** @type {{ x: number, y: number }} */ (await run('const box = document.getElementById("open-folder").getBoundingClientRect();'
+        + ' return { x: mozInnerScreenX + box.left + box.width / 2, y: mozInnerScreenY + box.top + box.height / 2 };'));
       xdotool('mousemove', '--sync', String(Math.round(spot.x)), String(Math.round(spot.y)));
       xdotool('click', '1');
       await until(dialogOpen, 'the folder dialog');
@@ -234,55 +240,18 @@ async function openFirefox({ url, profile }) {
   };
 }
 
-/** @param {{ url: string, profile: string }} options */
+/**
+ * @param {{ url: string, profile: string }} options
+ * @returns {Promise<WebSession>}
+ */
 async function openWebKit({ url, profile }) {
   const host = /** @type {string} */ (process.env.QUORVANE_WEB_EDITION_HOST);
   const child = spawn(host, [url, profile], { stdio: ['pipe', 'pipe', 'inherit'] });
-  /** @type {Map<number, { resolve: (value: any) => void, reject: (error: Error) => void }>} */
-  const waiting = new Map();
-  /** @type {string | null} */
-  let version = null;
-  let exited = false;
-  let nextId = 1;
-  createInterface({ input: /** @type {import('node:stream').Readable} */ (child.stdout) }).on('line', (line) => {
-    /** @type {any} */
-    let message;
-    try {
-      message = JSON.parse(line);
-    } catch {
-      process.stderr.write(`host: ${line}\n`);
-      return;
-    }
-    if (message.ready) {
-      version = message.version;
-      return;
-    }
-    const pending = waiting.get(message.id);
-    if (!pending) return;
-    waiting.delete(message.id);
-    if (message.ok) pending.resolve(message.value);
-    else pending.reject(new Error(String(message.error)));
-  });
-  child.on('exit', () => {
-    exited = true;
-    for (const pending of waiting.values()) pending.reject(new Error('the WebKit host ended'));
-    waiting.clear();
-  });
-  /**
-   * @param {Record<string, unknown>} request
-   * @returns {Promise<any>}
-   */
-  const ask = (request) => new Promise((resolve, reject) => {
-    if (exited) {
-      reject(new Error('the WebKit host has ended'));
-      return;
-    }
-    const id = nextId++;
-    waiting.set(id, { resolve, reject });
-    /** @type {import('node:stream').Writable} */ (child.stdin).write(`${JSON.stringify({ ...request, id })}\n`);
-  });
-  await until(() => version !== null || exited, 'the web edition to load in WebKit');
-  if (exited) throw new Error('the WebKit host ended before the page loaded');
+  const channel = lineChannel(child, { name: 'the WebKit host' });
+  const { ask } = channel;
+  await until(() => channel.ready() !== null || channel.exited(), 'the web edition to load in WebKit');
+  if (channel.exited()) throw new Error('the WebKit host ended before the page loaded');
+  const { version } = /** @type {Record<string, any>} */ (channel.ready());
   /** @param {string} body */
   const run = (body) => ask({ op: 'eval', body });
   await until(() => run(controllerStarted), 'the controller to start');
@@ -309,11 +278,6 @@ async function openWebKit({ url, profile }) {
     siteData: () => ask({ op: 'site-data' }),
     // WebKit reports its console to no one here; the checks read the page itself.
     problems: () => [],
-    async close() {
-      if (!exited) {
-        await ask({ op: 'quit' }).catch(() => {});
-        await until(() => exited, 'the WebKit host to end', 10_000).catch(() => child.kill('SIGKILL'));
-      }
-    },
+    close: channel.close,
   };
 }

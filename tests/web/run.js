@@ -28,10 +28,10 @@ import { fileURLToPath, pathToFileURL } from 'node:url';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { writeWebEdition } from '../../scripts/web.mjs';
 import { READING_FOLDER, SAMPLES, dashboardState, toolbarState } from '../browser/fixtures/controller-page.js';
-import { AVERAGES, BY_DATE, WEEK } from '../browser/fixtures/dashboard-expectations.js';
+import { WEEK } from '../browser/fixtures/dashboard-expectations.js';
 import { until } from '../real/app.js';
 import { makeFolder, painted, recordStatuses, statuses } from '../real/driving.js';
-import { PARITY_CASES } from '../real/parity.js';
+import { PARITY_CASES, assertSameAsChromium, assertWeekGivesItsTable } from '../real/parity.js';
 import { open, unavailable } from './engines.js';
 
 /** @typedef {import('./engines.js').WebSession} WebSession */
@@ -199,23 +199,9 @@ async function check(engine, scratch) {
       await session.reload();
       await session.evaluate(recordViolations);
     }
-    const weekStates = web[PARITY_CASES.findIndex((found) => !found.sample)];
-    for (const [at, index] of [0, 1, 2].entries()) {
-      const state = weekStates[at + 1];
-      assert.equal(state.selected, index);
-      assert.deepEqual(state.readings, BY_DATE[index].readings);
-      assert.deepEqual(state.insights, BY_DATE[index].insights);
-      assert.deepEqual(state.legend, BY_DATE[index].legend);
-      assert.deepEqual(state.capacityLegend, BY_DATE[index].capacityLegend);
-      assert.deepEqual(state.averages, AVERAGES);
-    }
+    assertWeekGivesItsTable(web);
     step('the week of the dashboard suite gives its table');
-    const { runInChromium } = await import('../real/parity-chromium.js');
-    const desktop = await runInChromium(PARITY_CASES, week);
-    for (const [at, parityCase] of PARITY_CASES.entries()) {
-      assert.equal(web[at].length, desktop[at].length);
-      for (const [index, state] of web[at].entries()) assert.deepEqual(state, desktop[at][index], `${parityCase.name}, step ${index}`);
-    }
+    await assertSameAsChromium(web, week);
     step(`the parity table gives the desktop page's states (${PARITY_CASES.length} folders, ${web.flat().length} states)`);
     step('"Load Mac logs" stays hidden after every load; the policy blocked nothing of the page');
 

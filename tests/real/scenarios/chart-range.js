@@ -9,7 +9,7 @@ import path from 'node:path';
 import { until } from '../app.js';
 import { loadFolder, makeFolder, painted, shotsDir } from '../driving.js';
 import { dashboardState } from '../../browser/fixtures/controller-page.js';
-import { dailyLogs, rangePaintingInPage, rangeState } from '../../browser/fixtures/chart-range.js';
+import { dailyLogs, rangePainting, rangeState } from '../../browser/fixtures/chart-range.js';
 
 /** @typedef {import('../app.js').RealApp} RealApp */
 
@@ -32,7 +32,7 @@ const bitmaps = (app) => app.evaluate(() => Array.from(document.querySelectorAll
  */
 async function expectPainted(app, texts, days) {
   await painted(app);
-  const painting = await app.evaluate(rangePaintingInPage, { texts, days, viewIndex: 0 });
+  const painting = await rangePainting(app, { texts, days, viewIndex: 0 });
   for (const [canvasId, found] of Object.entries(painting.charts)) {
     assert.ok(found.same, `${canvasId} shows what the painter paints for ${days ?? 'every'} days`);
   }
@@ -75,7 +75,7 @@ export default {
     await app.click('#chart-ranges > button:nth-child(3)');
     await painted(app);
     await app.evaluate(() => document.getElementById('capacity-chart')?.scrollIntoView({ block: 'nearest' }));
-    const { charts, from } = await app.evaluate(rangePaintingInPage, { texts, days: 30, viewIndex: 0 });
+    const { charts, from } = await rangePainting(app, { texts, days: 30, viewIndex: 0 });
     const box = charts['capacity-chart'];
     await app.pointAt(box.left + box.positions[6], box.top + box.height / 2);
     await until(() => app.evaluate((wanted) => /** @type {HTMLSelectElement} */ (document.getElementById('chart-date')).selectedIndex === wanted, from + 6),

@@ -22,7 +22,7 @@ import { focusStop, walkAround } from '../keyboard.js';
 async function scrollWith(app, key, arrived) {
   const before = await scrollY(app);
   app.key(key);
-  const where = () => app.evaluate(() => ({ now: scrollY, end: document.documentElement.scrollHeight - innerHeight }));
+  const where = () => app.evaluate(() => ({ now: window.scrollY, end: document.documentElement.scrollHeight - innerHeight }));
   return until(async () => {
     const { now, end } = await where();
     await sleep(250);
@@ -61,7 +61,7 @@ export default {
     // Page Down alone reaches the end too.
     let presses = 0;
     for (;;) {
-      const at = await app.evaluate(() => ({ now: scrollY, end: document.documentElement.scrollHeight - innerHeight }));
+      const at = await app.evaluate(() => ({ now: window.scrollY, end: document.documentElement.scrollHeight - innerHeight }));
       if (Math.abs(at.now - at.end) < 1) break;
       assert.ok((presses += 1) <= 20, 'Page Down reaches the end of the page');
       await scrollWith(app, 'Next', (now, before) => now > before);

@@ -113,6 +113,7 @@ export default {
     // up to all of them, never backwards.
     assert.ok(counting.length > 0, `the bar never showed a count: ${JSON.stringify(states.slice(0, 10))}`);
     for (const state of counting) assert.equal(state.max, expected.logs);
+    /** @type {number[]} */
     const values = counting.map((/** @type {any} */ state) => state.value);
     assert.ok(values.every((value, at) => at === 0 || value >= values[at - 1]), `counts ${values.join(', ')}`);
     assert.equal(values.at(-1), expected.logs);
