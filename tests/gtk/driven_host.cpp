@@ -43,11 +43,12 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "app/startup.hpp"
+#include "app/product.hpp"
+#include "shell/startup.hpp"
 #include "gtk_compat.hpp"
 #include "line_channel.hpp"
 #include "page_script.hpp"
-#include "shell/gtk/gobject_ptr.hpp"
+#include "shell/gtk/glib_ptr.hpp"
 #include "shell/gtk/gtk_shell.hpp"
 #include "shell/shell.hpp"
 

@@ -27,8 +27,11 @@
 #include <string>
 #include <vector>
 
-#include "app/startup.hpp"
+#include "app/product.hpp"
+#include "shell/startup.hpp"
+#include "gtk_compat.hpp"
 #include "page_script.hpp"
+#include "shell/gtk/glib_ptr.hpp"
 #include "shell/gtk/gtk_shell.hpp"
 #include "shell/shell.hpp"
 
@@ -106,18 +109,14 @@ std::string file_text(const std::filesystem::path& path) {
 std::optional<std::pair<std::string, std::string>> shown_failure() {
   GListModel* toplevels = gtk_window_get_toplevels();
   for (guint index = 0; index < g_list_model_get_n_items(toplevels); ++index) {
-    auto* window = static_cast<GObject*>(g_list_model_get_item(toplevels, index));
-    g_object_unref(window);  // the list keeps it
-    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-    if (!GTK_IS_MESSAGE_DIALOG(window) || !gtk_widget_get_visible(GTK_WIDGET(window))) continue;
-    G_GNUC_END_IGNORE_DEPRECATIONS
-    char* text = nullptr;
-    char* secondary = nullptr;
-    g_object_get(window, "text", &text, "secondary-text", &secondary, nullptr);
-    std::pair<std::string, std::string> shown{text != nullptr ? text : "", secondary != nullptr ? secondary : ""};
-    g_free(text);
-    g_free(secondary);
-    return shown;
+    const quorvane::gtk::GObjectPtr<GObject> window(static_cast<GObject*>(g_list_model_get_item(toplevels, index)));
+    if (!quorvane::test::is_message_dialog(window.get()) || !gtk_widget_get_visible(GTK_WIDGET(window.get()))) continue;
+    quorvane::gtk::GCharPtr text;
+    quorvane::gtk::GCharPtr secondary;
+    // Through varargs, each slot goes as the plain `char**` GLib fills in.
+    g_object_get(window.get(), "text", static_cast<char**>(quorvane::gtk::out(text)), "secondary-text",
+                 static_cast<char**>(quorvane::gtk::out(secondary)), nullptr);
+    return std::pair<std::string, std::string>{text ? text.get() : "", secondary ? secondary.get() : ""};
   }
   return std::nullopt;
 }

@@ -29,12 +29,13 @@
 #include <string>
 #include <vector>
 
-#include "app/startup.hpp"
+#include "app/product.hpp"
+#include "shell/startup.hpp"
 #include "gtk_compat.hpp"
 #include "home_tree.hpp"
 #include "loopback_server.hpp"
 #include "page_script.hpp"
-#include "shell/gtk/gobject_ptr.hpp"
+#include "shell/gtk/glib_ptr.hpp"
 #include "shell/gtk/gtk_shell.hpp"
 
 namespace {
@@ -308,7 +309,7 @@ void check_folder_dialog(WebKitWebView* web_view, Checks& checks) {
   // Go into the folder and press Open, as a user would.
   GObjectPtr<GFile> location(g_file_new_for_path(folder.c_str()));
   GError* error = nullptr;
-  if (!quorvane::test::file_chooser_show_folder(chooser, location.get(), &error)) {
+  if (!quorvane::test::show_folder_in(chooser, location.get(), &error)) {
     checks.expect(false, std::string("the dialog cannot show the folder: ") + error->message);
     g_error_free(error);
     return;
@@ -352,7 +353,7 @@ void check_save_dialog(WebKitWebView* web_view, Checks& checks) {
   run_until([&] { return (chooser = open_file_chooser()) != nullptr; }, 10);
   if (chooser == nullptr) return checks.expect(false, "no folder dialog opened");
   GObjectPtr<GFile> location(g_file_new_for_path(chosen_folder().c_str()));
-  quorvane::test::file_chooser_show_folder(chooser, location.get(), nullptr);
+  quorvane::test::show_folder_in(chooser, location.get(), nullptr);
   const gint64 listed = g_get_monotonic_time() + G_USEC_PER_SEC / 2;
   run_until([&] { return g_get_monotonic_time() > listed; }, 2);
   gtk_widget_activate(gtk_window_get_default_widget(GTK_WINDOW(chooser)));
@@ -368,15 +369,11 @@ void check_save_dialog(WebKitWebView* web_view, Checks& checks) {
   // The whole path typed into the name field, as a user may type it.
   GObjectPtr<GFile> file(g_file_new_for_path(target.c_str()));
   const auto chosen = [&] {
-    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-    GObjectPtr<GFile> now(gtk_file_chooser_get_file(chooser));
-    G_GNUC_END_IGNORE_DEPRECATIONS
+    const GObjectPtr<GFile> now = quorvane::test::chosen_file(chooser);
     return now && g_file_equal(now.get(), file.get());
   };
   run_until([&] {
-    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-    gtk_file_chooser_set_current_name(chooser, target.c_str());
-    G_GNUC_END_IGNORE_DEPRECATIONS
+    quorvane::test::suggest_file_name(chooser, target.c_str());
     const gint64 settled = g_get_monotonic_time() + G_USEC_PER_SEC / 4;
     run_until([&] { return g_get_monotonic_time() > settled; }, 1);
     return chosen();

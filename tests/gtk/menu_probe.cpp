@@ -23,7 +23,8 @@
 #include <vector>
 
 #include "app/assets.hpp"
-#include "app/startup.hpp"
+#include "app/product.hpp"
+#include "shell/startup.hpp"
 #include "shell/shell.hpp"
 #include "page_script.hpp"
 #include "shell/gtk/gtk_shell.hpp"

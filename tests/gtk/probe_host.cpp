@@ -24,7 +24,8 @@
 #include "../cpp/temp_folder.hpp"
 #include "page_script.hpp"
 #include "app/commands.hpp"
-#include "app/startup.hpp"
+#include "app/product.hpp"
+#include "shell/startup.hpp"
 #include "shell/shell.hpp"
 #include "shell/gtk/gtk_shell.hpp"
 

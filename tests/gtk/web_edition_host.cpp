@@ -30,7 +30,8 @@
 
 #include "line_channel.hpp"
 #include "page_script.hpp"
-#include "shell/gtk/gtk_parts.hpp"
+#include "shell/gtk/folder_input.hpp"
+#include "shell/gtk/glib_ptr.hpp"
 
 namespace {
 
