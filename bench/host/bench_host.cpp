@@ -47,7 +47,7 @@
 #include "shell/startup.hpp"
 #include "shell/shell.hpp"
 #include "shell/gtk/gtk_shell.hpp"
-#include "tests/gtk/page_script.hpp"
+#include "page_script.hpp"
 
 namespace {
 
