@@ -90,15 +90,14 @@ void snapshot(const Host& host, const json& id, const std::string& path) {
       host.web_view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
       +[](GObject* source, GAsyncResult* result, gpointer data) {
         const std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
-        GError* error = nullptr;
-        GdkTexture* texture = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error);
-        if (texture == nullptr) {
+        quorvane::gtk::GErrorPtr error;
+        const quorvane::gtk::GObjectPtr<GdkTexture> texture(
+            webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, quorvane::gtk::out(error)));
+        if (!texture) {
           answer(pending->id, false, error ? error->message : "no snapshot");
-          g_clear_error(&error);
           return;
         }
-        const bool saved = gdk_texture_save_to_png(texture, pending->path.c_str());
-        g_object_unref(texture);
+        const bool saved = gdk_texture_save_to_png(texture.get(), pending->path.c_str());
         answer(pending->id, saved, saved ? json(pending->path) : json("could not write " + pending->path));
       },
       new Pending{id, path});
@@ -111,10 +110,8 @@ json folder_dialog_folder() {
     if (!GTK_IS_FILE_CHOOSER(window.get()) || !gtk_widget_get_visible(GTK_WIDGET(window.get()))) continue;
     quorvane::gtk::GObjectPtr<GFile> folder(quorvane::test::file_chooser_folder(GTK_FILE_CHOOSER(window.get())));
     if (!folder) return "";
-    char* path = g_file_get_path(folder.get());
-    std::string text = path != nullptr ? path : "";
-    g_free(path);
-    return text;
+    const quorvane::gtk::GCharPtr path(g_file_get_path(folder.get()));
+    return path ? path.get() : "";
   }
   return nullptr;
 }

@@ -77,18 +77,16 @@ void reload(WebKitWebView* web_view) {
 // to show that the server does hear what reaches it.
 bool knock(const LoopbackServer& server) {
   const std::size_t before = server.arrivals().size();
-  GSocketClient* client = g_socket_client_new();
-  GSocketConnection* connection =
-      g_socket_client_connect_to_host(client, "127.0.0.1", server.port(), nullptr, nullptr);
+  const GObjectPtr<GSocketClient> client(g_socket_client_new());
+  const GObjectPtr<GSocketConnection> connection(
+      g_socket_client_connect_to_host(client.get(), "127.0.0.1", server.port(), nullptr, nullptr));
   bool sent = false;
-  if (connection != nullptr) {
+  if (connection) {
     static constexpr char request[] = "GET /knock HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
-    sent = g_output_stream_write_all(g_io_stream_get_output_stream(G_IO_STREAM(connection)), request,
+    sent = g_output_stream_write_all(g_io_stream_get_output_stream(G_IO_STREAM(connection.get())), request,
                                      sizeof request - 1, nullptr, nullptr, nullptr);
     run_until([&] { return server.arrivals().size() > before && !server.arrivals().back().empty(); }, 5);
-    g_object_unref(connection);
   }
-  g_object_unref(client);
   return sent;
 }
 
@@ -308,10 +306,9 @@ void check_folder_dialog(WebKitWebView* web_view, Checks& checks) {
 
   // Go into the folder and press Open, as a user would.
   GObjectPtr<GFile> location(g_file_new_for_path(folder.c_str()));
-  GError* error = nullptr;
-  if (!quorvane::test::show_folder_in(chooser, location.get(), &error)) {
+  quorvane::gtk::GErrorPtr error;
+  if (!quorvane::test::show_folder_in(chooser, location.get(), quorvane::gtk::out(error))) {
     checks.expect(false, std::string("the dialog cannot show the folder: ") + error->message);
-    g_error_free(error);
     return;
   }
   // Open is what Enter presses: the dialog's default button.

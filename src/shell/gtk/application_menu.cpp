@@ -239,17 +239,16 @@ void zoom(const ApplicationMenu& menu, PageZoom change) {
   if (menu.web_view != nullptr) zoom_page(menu.web_view, change);
 }
 
-void toggle(GtkWindow* window, gboolean (*is_on)(GtkWindow*), void (*on)(GtkWindow*), void (*off)(GtkWindow*)) {
-  if (is_on(window)) {
-    off(window);
-  } else {
-    on(window);
-  }
-}
-
 // Runs `act` on the main window, if it is still open.
 void on_main_window(const ApplicationMenu& menu, void (*act)(GtkWindow*)) {
   if (menu.main_window != nullptr) act(menu.main_window);
+}
+
+// Switches a state of the main window, if it is still open: `off` when
+// `is_on` says it is on, `on` otherwise.
+template <gboolean (*is_on)(GtkWindow*), void (*on)(GtkWindow*), void (*off)(GtkWindow*)>
+void toggle_main_window(ApplicationMenu& menu, GVariant*) {
+  on_main_window(menu, [](GtkWindow* window) { is_on(window) ? off(window) : on(window); });
 }
 
 using Perform = void (*)(ApplicationMenu& menu, GVariant* parameter);
@@ -284,20 +283,11 @@ constexpr RoleAction role_actions[] = {
     {MenuRole::SelectAll, "select-all",
      [](ApplicationMenu& menu, GVariant*) { edit(menu, WEBKIT_EDITING_COMMAND_SELECT_ALL); }},
     {MenuRole::ToggleFullScreen, "toggle-fullscreen",
-     [](ApplicationMenu& menu, GVariant*) {
-       on_main_window(menu, [](GtkWindow* window) {
-         toggle(window, gtk_window_is_fullscreen, gtk_window_fullscreen, gtk_window_unfullscreen);
-       });
-     }},
+     toggle_main_window<gtk_window_is_fullscreen, gtk_window_fullscreen, gtk_window_unfullscreen>},
     {MenuRole::Minimize, "minimize",
      [](ApplicationMenu& menu, GVariant*) { on_main_window(menu, gtk_window_minimize); }},
     // Zoom switches between the window's own size and filling the screen.
-    {MenuRole::Zoom, "zoom",
-     [](ApplicationMenu& menu, GVariant*) {
-       on_main_window(menu, [](GtkWindow* window) {
-         toggle(window, gtk_window_is_maximized, gtk_window_maximize, gtk_window_unmaximize);
-       });
-     }},
+    {MenuRole::Zoom, "zoom", toggle_main_window<gtk_window_is_maximized, gtk_window_maximize, gtk_window_unmaximize>},
     {MenuRole::ActualSize, "zoom-actual-size",
      [](ApplicationMenu& menu, GVariant*) { zoom(menu, PageZoom::ActualSize); }},
     {MenuRole::ZoomIn, "zoom-in", [](ApplicationMenu& menu, GVariant*) { zoom(menu, PageZoom::In); }},

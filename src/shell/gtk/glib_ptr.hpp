@@ -76,6 +76,7 @@ using GBytesPtr = std::unique_ptr<GBytes, FreeWith<g_bytes_unref>>;
 using GErrorPtr = std::unique_ptr<GError, FreeWith<g_error_free>>;
 using GMainLoopPtr = std::unique_ptr<GMainLoop, FreeWith<g_main_loop_unref>>;
 using GIOChannelPtr = std::unique_ptr<GIOChannel, FreeWith<g_io_channel_unref>>;
+using GtkPaperSizePtr = std::unique_ptr<GtkPaperSize, FreeWith<gtk_paper_size_free>>;
 using SoupMessageHeadersPtr = std::unique_ptr<SoupMessageHeaders, FreeWith<soup_message_headers_unref>>;
 using WebKitUserScriptPtr = std::unique_ptr<WebKitUserScript, FreeWith<webkit_user_script_unref>>;
 using WebKitUserContentFilterPtr =
