@@ -21,6 +21,8 @@ namespace quorvane::gtk {
 template <typename T>
 class GObjectPtr {
  public:
+  using pointer = T*;
+
   GObjectPtr() = default;
   // Takes over a reference the caller already owns (a "transfer full" return).
   explicit GObjectPtr(T* owned) : object_(owned) {}
