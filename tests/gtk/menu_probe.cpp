@@ -232,9 +232,11 @@ void check_menu_bar(Checks& checks, GtkWindow* window) {
 GtkAboutDialog* open_about_dialog() {
   GListModel* toplevels = gtk_window_get_toplevels();
   for (guint index = 0; index < g_list_model_get_n_items(toplevels); ++index) {
-    auto* window = static_cast<GtkWindow*>(g_list_model_get_item(toplevels, index));
-    g_object_unref(window);  // the list keeps it
-    if (GTK_IS_ABOUT_DIALOG(window) && gtk_widget_get_visible(GTK_WIDGET(window))) return GTK_ABOUT_DIALOG(window);
+    const GObjectPtr<GtkWindow> window(static_cast<GtkWindow*>(g_list_model_get_item(toplevels, index)));
+    // The list keeps the window once this reference goes.
+    if (GTK_IS_ABOUT_DIALOG(window.get()) && gtk_widget_get_visible(GTK_WIDGET(window.get()))) {
+      return GTK_ABOUT_DIALOG(window.get());
+    }
   }
   return nullptr;
 }

@@ -75,27 +75,30 @@ void print_page(ApplicationMenu& menu) {
         auto* web_view = WEBKIT_WEB_VIEW(source);
         GErrorPtr error;
         GObjectPtr<JSCValue> ignored(webkit_web_view_call_async_javascript_function_finish(web_view, result, out(error)));
-        WebKitPrintOperation* operation = webkit_print_operation_new(web_view);
+        GObjectPtr<WebKitPrintOperation> operation(webkit_print_operation_new(web_view));
+        // The operation's reference is handed over below, and let go here
+        // once printing has finished, or at once when it never started.
         const auto back_to_screen = +[](WebKitPrintOperation* done, gpointer data) {
+          const GObjectPtr<WebKitPrintOperation> finished(done);
           const auto& menu = *static_cast<ApplicationMenu*>(data);
           if (menu.web_view != nullptr) {
             run_in_page(menu.web_view, "window.__QUORVANE_INTERNALS__?.preparePrint?.(false)");
           }
-          g_object_unref(done);
         };
-        g_signal_connect(operation, "finished", G_CALLBACK(back_to_screen), &menu);
-        g_signal_connect(operation, "failed", G_CALLBACK(+[](WebKitPrintOperation* failed, GError* why, gpointer data) {
+        g_signal_connect(operation.get(), "finished", G_CALLBACK(back_to_screen), &menu);
+        g_signal_connect(operation.get(), "failed", G_CALLBACK(+[](WebKitPrintOperation* failed, GError* why, gpointer data) {
           show_failure(static_cast<ApplicationMenu*>(data)->main_window, "The page could not be printed.",
                        why != nullptr ? why->message : "The printer reported an error.");
           (void)failed;
         }), &menu);
         bool started = false;
         try {
-          started = (*menu.print_runner)(operation, menu.main_window);
+          started = (*menu.print_runner)(operation.get(), menu.main_window);
         } catch (const std::exception& failure) {
           show_failure(menu.main_window, "The page could not be printed.", failure.what());
         }
-        if (!started) back_to_screen(operation, &menu);
+        WebKitPrintOperation* handed_over = operation.release();
+        if (!started) back_to_screen(handed_over, &menu);
       },
       &menu);
 }
