@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -35,6 +36,7 @@
 #include "home_tree.hpp"
 #include "loopback_server.hpp"
 #include "page_script.hpp"
+#include "scenario_argument.hpp"
 #include "shell/gtk/glib_ptr.hpp"
 #include "shell/gtk/gtk_shell.hpp"
 
@@ -390,24 +392,16 @@ void check_save_dialog(WebKitWebView* web_view, Checks& checks) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::cerr << "usage: isolation_probe network|script-urls|folder-dialog|save-dialog\n";
-    return 2;
-  }
-  const std::string scenario = argv[1];
-  std::function<void(WebKitWebView*, Checks&)> check;
-  if (scenario == "network") {
-    check = check_network;
-  } else if (scenario == "script-urls") {
-    check = check_script_urls;
-  } else if (scenario == "folder-dialog") {
-    check = check_folder_dialog;
-  } else if (scenario == "save-dialog") {
-    check = check_save_dialog;
-  } else {
-    std::cerr << "unknown scenario " << scenario << '\n';
-    return 2;
-  }
+  const auto chosen = quorvane::testing::scenario_argument(argc, argv, "isolation_probe",
+                                                           {"network", "script-urls", "folder-dialog", "save-dialog"});
+  if (!chosen) return 2;
+  const std::string& scenario = *chosen;
+  const std::map<std::string, void (*)(WebKitWebView*, Checks&), std::less<>> checks_of{
+      {"network", check_network},
+      {"script-urls", check_script_urls},
+      {"folder-dialog", check_folder_dialog},
+      {"save-dialog", check_save_dialog}};
+  const auto check = checks_of.at(scenario);
 
   Checks checks;
   std::optional<HomeTree> home_before;

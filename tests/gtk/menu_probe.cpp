@@ -27,18 +27,14 @@
 #include "shell/startup.hpp"
 #include "shell/shell.hpp"
 #include "page_script.hpp"
+#include "scenario_argument.hpp"
 #include "shell/gtk/glib_ptr.hpp"
 #include "shell/gtk/gtk_shell.hpp"
 
 namespace {
 
 using nlohmann::json;
-using quorvane::gtk::GBytesPtr;
-using quorvane::gtk::GCharPtr;
-using quorvane::gtk::GObjectPtr;
-using quorvane::gtk::GStrvPtr;
-using quorvane::gtk::out;
-
+namespace glib = quorvane::gtk;
 using quorvane::testing::run_until;
 
 void settle(double seconds) {
@@ -66,7 +62,7 @@ std::optional<std::string> clipboard_text(GdkClipboard* clipboard) {
       clipboard, nullptr,
       +[](GObject* source, GAsyncResult* result, gpointer data) {
         auto& out = *static_cast<Read*>(data);
-        if (const GCharPtr text{gdk_clipboard_read_text_finish(GDK_CLIPBOARD(source), result, nullptr)}) {
+        if (const glib::GCharPtr text{gdk_clipboard_read_text_finish(GDK_CLIPBOARD(source), result, nullptr)}) {
           out.text = text.get();
         }
         out.done = true;
@@ -79,9 +75,9 @@ std::optional<std::string> clipboard_text(GdkClipboard* clipboard) {
 GtkApplication* application() { return GTK_APPLICATION(g_application_get_default()); }
 
 std::optional<std::string> string_attribute(GMenuModel* model, int index, const char* name) {
-  GCharPtr value;
+  glib::GCharPtr value;
   // Through varargs, the slot goes as the plain `char**` GLib fills in.
-  if (!g_menu_model_get_item_attribute(model, index, name, "s", static_cast<char**>(out(value)))) return std::nullopt;
+  if (!g_menu_model_get_item_attribute(model, index, name, "s", static_cast<char**>(glib::out(value)))) return std::nullopt;
   return std::string(value.get());
 }
 
@@ -97,12 +93,12 @@ void describe(GMenuModel* model, int depth, std::ostream& out, std::map<std::str
   const std::string indent(static_cast<std::size_t>(depth) * 2, ' ');
   for (int index = 0; index < g_menu_model_get_n_items(model); ++index) {
     const std::string label = string_attribute(model, index, G_MENU_ATTRIBUTE_LABEL).value_or("(no label)");
-    if (const GObjectPtr<GMenuModel> submenu{g_menu_model_get_item_link(model, index, G_MENU_LINK_SUBMENU)}) {
+    if (const glib::GObjectPtr<GMenuModel> submenu{g_menu_model_get_item_link(model, index, G_MENU_LINK_SUBMENU)}) {
       out << indent << "[" << label << "]\n";
       describe(submenu.get(), depth + 1, out, activations);
       continue;
     }
-    if (const GObjectPtr<GMenuModel> section{g_menu_model_get_item_link(model, index, G_MENU_LINK_SECTION)}) {
+    if (const glib::GObjectPtr<GMenuModel> section{g_menu_model_get_item_link(model, index, G_MENU_LINK_SECTION)}) {
       if (index > 0) out << indent << "---\n";
       describe(section.get(), depth, out, activations);
       continue;
@@ -207,7 +203,7 @@ void check_menu_bar(Checks& checks, GtkWindow* window) {
       {"app.toggle-fullscreen", "F11"}, {"app.minimize", "<Control>m"},
       {"app.open-folder", "<Control>o"}, {"app.print", "<Control>p"}};
   for (const auto& [action, accelerator] : accelerators) {
-    const GStrvPtr held(gtk_application_get_accels_for_action(application(), action.c_str()));
+    const glib::GStrvPtr held(gtk_application_get_accels_for_action(application(), action.c_str()));
     char** accels = held.get();
     const bool matches = accels != nullptr && accels[0] != nullptr && accelerator == accels[0] && accels[1] == nullptr;
     checks.expect(matches, action + " is not bound to " + accelerator + " alone");
@@ -218,13 +214,13 @@ void check_menu_bar(Checks& checks, GtkWindow* window) {
       {"app.zoom-in", {"<Control>plus", "<Control>equal", "<Control>KP_Add"}},
       {"app.zoom-out", {"<Control>minus", "<Control>KP_Subtract"}}};
   for (const auto& [action, expected] : zoom_keys) {
-    const GStrvPtr accels(gtk_application_get_accels_for_action(application(), action.c_str()));
+    const glib::GStrvPtr accels(gtk_application_get_accels_for_action(application(), action.c_str()));
     std::vector<std::string> bound;
     for (char** accel = accels.get(); accels && *accel != nullptr; ++accel) bound.emplace_back(*accel);
     checks.expect(bound == expected, action + " is not bound to its zoom keys");
   }
   for (const char* action : {"app.about", "app.zoom", "app.export-history-csv"}) {
-    const GStrvPtr accels(gtk_application_get_accels_for_action(application(), action));
+    const glib::GStrvPtr accels(gtk_application_get_accels_for_action(application(), action));
     checks.expect(!accels || accels.get()[0] == nullptr, std::string(action) + " has a key");
   }
 }
@@ -232,7 +228,7 @@ void check_menu_bar(Checks& checks, GtkWindow* window) {
 GtkAboutDialog* open_about_dialog() {
   GListModel* toplevels = gtk_window_get_toplevels();
   for (guint index = 0; index < g_list_model_get_n_items(toplevels); ++index) {
-    const GObjectPtr<GtkWindow> window(static_cast<GtkWindow*>(g_list_model_get_item(toplevels, index)));
+    const glib::GObjectPtr<GtkWindow> window(static_cast<GtkWindow*>(g_list_model_get_item(toplevels, index)));
     // The list keeps the window once this reference goes.
     if (GTK_IS_ABOUT_DIALOG(window.get()) && gtk_widget_get_visible(GTK_WIDGET(window.get()))) {
       return GTK_ABOUT_DIALOG(window.get());
@@ -245,7 +241,7 @@ int about_dialog_count() {
   int count = 0;
   GListModel* toplevels = gtk_window_get_toplevels();
   for (guint index = 0; index < g_list_model_get_n_items(toplevels); ++index) {
-    const GObjectPtr window(g_list_model_get_item(toplevels, index));
+    const glib::GObjectPtr window(g_list_model_get_item(toplevels, index));
     if (GTK_IS_ABOUT_DIALOG(window.get())) ++count;
   }
   return count;
@@ -264,15 +260,15 @@ bool any_label_selected(GtkWidget* widget) {
 // shortcut of the window's own controllers whose trigger is `key` runs.
 // Says whether there was one.
 bool press_key(GtkWindow* window, const std::string& key) {
-  const GObjectPtr<GListModel> controllers(gtk_widget_observe_controllers(GTK_WIDGET(window)));
+  const glib::GObjectPtr<GListModel> controllers(gtk_widget_observe_controllers(GTK_WIDGET(window)));
   bool pressed = false;
   for (guint index = 0; !pressed && index < g_list_model_get_n_items(controllers.get()); ++index) {
-    const GObjectPtr<GObject> controller(static_cast<GObject*>(g_list_model_get_item(controllers.get(), index)));
+    const glib::GObjectPtr<GObject> controller(static_cast<GObject*>(g_list_model_get_item(controllers.get(), index)));
     if (!GTK_IS_SHORTCUT_CONTROLLER(controller.get())) continue;
     auto* shortcuts = G_LIST_MODEL(controller.get());
     for (guint at = 0; !pressed && at < g_list_model_get_n_items(shortcuts); ++at) {
-      const GObjectPtr<GtkShortcut> shortcut(static_cast<GtkShortcut*>(g_list_model_get_item(shortcuts, at)));
-      const GCharPtr trigger(gtk_shortcut_trigger_to_string(gtk_shortcut_get_trigger(shortcut.get())));
+      const glib::GObjectPtr<GtkShortcut> shortcut(static_cast<GtkShortcut*>(g_list_model_get_item(shortcuts, at)));
+      const glib::GCharPtr trigger(gtk_shortcut_trigger_to_string(gtk_shortcut_get_trigger(shortcut.get())));
       if (key == trigger.get()) {
         pressed = gtk_shortcut_action_activate(gtk_shortcut_get_action(shortcut.get()), GTK_SHORTCUT_ACTION_EXCLUSIVE,
                                                GTK_WIDGET(window), nullptr);
@@ -329,17 +325,17 @@ void check_about(Checks& checks, GtkWindow* window, WebKitWebView* web_view) {
   checks.expect(text_of(gtk_about_dialog_get_logo_icon_name(dialog)) == "org.quorvane.Quorvane",
                 "the logo is " + text_of(gtk_about_dialog_get_logo_icon_name(dialog)));
   GtkIconTheme* theme = gtk_icon_theme_get_for_display(gtk_widget_get_display(GTK_WIDGET(dialog)));
-  const GObjectPtr<GtkIconPaintable> sharp(gtk_icon_theme_lookup_icon(theme, "org.quorvane.Quorvane", nullptr, 128, 2,
+  const glib::GObjectPtr<GtkIconPaintable> sharp(gtk_icon_theme_lookup_icon(theme, "org.quorvane.Quorvane", nullptr, 128, 2,
                                                                      GTK_TEXT_DIR_NONE, GtkIconLookupFlags{}));
-  const GObjectPtr<GFile> sharp_file(gtk_icon_paintable_get_file(sharp.get()));
-  const GCharPtr sharp_uri(sharp_file ? g_file_get_uri(sharp_file.get()) : nullptr);
+  const glib::GObjectPtr<GFile> sharp_file(gtk_icon_paintable_get_file(sharp.get()));
+  const glib::GCharPtr sharp_uri(sharp_file ? g_file_get_uri(sharp_file.get()) : nullptr);
   checks.expect(sharp_uri && std::strstr(sharp_uri.get(), "/256x256/") != nullptr,
                 "the logo at 128 pixels and scale 2 is drawn from " + text_of(sharp_uri.get()));
-  const GObjectPtr<GtkIconPaintable> small(gtk_icon_theme_lookup_icon(theme, "org.quorvane.Quorvane", nullptr, 64, 1,
+  const glib::GObjectPtr<GtkIconPaintable> small(gtk_icon_theme_lookup_icon(theme, "org.quorvane.Quorvane", nullptr, 64, 1,
                                                                      GTK_TEXT_DIR_NONE, GtkIconLookupFlags{}));
-  const GObjectPtr<GFile> small_file(gtk_icon_paintable_get_file(small.get()));
-  const GCharPtr small_uri(small_file ? g_file_get_uri(small_file.get()) : nullptr);
-  const GBytesPtr small_bytes(small_uri ? g_resources_lookup_data(small_uri.get() + std::strlen("resource://"),
+  const glib::GObjectPtr<GFile> small_file(gtk_icon_paintable_get_file(small.get()));
+  const glib::GCharPtr small_uri(small_file ? g_file_get_uri(small_file.get()) : nullptr);
+  const glib::GBytesPtr small_bytes(small_uri ? g_resources_lookup_data(small_uri.get() + std::strlen("resource://"),
                                                                   G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr)
                                         : nullptr);
   const auto icon_png = quorvane::default_window_icon_png();
@@ -422,16 +418,10 @@ void check_editing(Checks& checks, WebKitWebView* web_view, const std::vector<st
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::cerr << "usage: menu_probe menu-bar|about|about-keys|editing|quit|close-window\n";
-    return 2;
-  }
-  const std::string scenario = argv[1];
-  if (scenario != "quit" && scenario != "close-window" && scenario != "menu-bar" && scenario != "about" &&
-      scenario != "about-keys" && scenario != "editing") {
-    std::cerr << "unknown scenario " << scenario << '\n';
-    return 2;
-  }
+  const auto chosen = quorvane::testing::scenario_argument(
+      argc, argv, "menu_probe", {"menu-bar", "about", "about-keys", "editing", "quit", "close-window"});
+  if (!chosen) return 2;
+  const std::string& scenario = *chosen;
 
   quorvane::gtk::GtkShell shell;
   auto hooks = quorvane::product_hooks();
