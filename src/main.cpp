@@ -1,7 +1,8 @@
 #include <iostream>
 
-#include "app/startup.hpp"
+#include "app/product.hpp"
 #include "shell/shell.hpp"
+#include "shell/startup.hpp"
 
 int main() {
   const auto shell = quorvane::shell::make_platform_shell();

@@ -13,14 +13,19 @@
 #include <cstdio>
 #include <ctime>
 
+// Header only: the bare window shares none of the program's code, only the
+// handles its GLib values are held by.
+#include "shell/gtk/glib_ptr.hpp"
+
+using quorvane::gtk::GObjectPtr;
+
 namespace {
 
 constexpr char page[] = "<!doctype html><script>webkit.messageHandlers.bare.postMessage('up')</script>\n";
 
 void serve(WebKitURISchemeRequest* request, gpointer) {
-  GInputStream* stream = g_memory_input_stream_new_from_data(page, sizeof page - 1, nullptr);
-  webkit_uri_scheme_request_finish(request, stream, sizeof page - 1, "text/html");
-  g_object_unref(stream);
+  const GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_data(page, sizeof page - 1, nullptr));
+  webkit_uri_scheme_request_finish(request, stream.get(), sizeof page - 1, "text/html");
 }
 
 gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer) {
@@ -29,9 +34,8 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
   std::printf("{\"kind\":\"startup\",\"monotonic_ns\":%lld}\n",
               static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
   std::fflush(stdout);
-  JSCValue* value = jsc_value_new_string(jsc_value_get_context(message), "ok");
-  webkit_script_message_reply_return_value(reply, value);
-  g_object_unref(value);
+  const GObjectPtr<JSCValue> value(jsc_value_new_string(jsc_value_get_context(message), "ok"));
+  webkit_script_message_reply_return_value(reply, value.get());
   g_idle_add_once([](gpointer) { g_application_quit(g_application_get_default()); }, nullptr);
   return TRUE;
 }
@@ -39,12 +43,11 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
 void on_activate(GtkApplication* application, gpointer) {
   WebKitWebContext* context = webkit_web_context_get_default();
   webkit_web_context_register_uri_scheme(context, "bare", serve, nullptr, nullptr);
-  WebKitUserContentManager* manager = webkit_user_content_manager_new();
-  webkit_user_content_manager_register_script_message_handler_with_reply(manager, "bare", nullptr);
-  g_signal_connect(manager, "script-message-with-reply-received::bare", G_CALLBACK(on_message), nullptr);
+  const GObjectPtr<WebKitUserContentManager> manager(webkit_user_content_manager_new());
+  webkit_user_content_manager_register_script_message_handler_with_reply(manager.get(), "bare", nullptr);
+  g_signal_connect(manager.get(), "script-message-with-reply-received::bare", G_CALLBACK(on_message), nullptr);
   auto* web_view = WEBKIT_WEB_VIEW(
-      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", manager, nullptr));
-  g_object_unref(manager);
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", manager.get(), nullptr));
   GtkWidget* window = gtk_application_window_new(application);
   gtk_window_set_default_size(GTK_WINDOW(window), 800, 680);
   gtk_window_set_child(GTK_WINDOW(window), GTK_WIDGET(web_view));
@@ -55,9 +58,7 @@ void on_activate(GtkApplication* application, gpointer) {
 }  // namespace
 
 int main() {
-  GtkApplication* application = gtk_application_new("org.quorvane.BenchBare", G_APPLICATION_NON_UNIQUE);
-  g_signal_connect(application, "activate", G_CALLBACK(on_activate), nullptr);
-  const int status = g_application_run(G_APPLICATION(application), 0, nullptr);
-  g_object_unref(application);
-  return status;
+  const GObjectPtr<GtkApplication> application(gtk_application_new("org.quorvane.BenchBare", G_APPLICATION_NON_UNIQUE));
+  g_signal_connect(application.get(), "activate", G_CALLBACK(on_activate), nullptr);
+  return g_application_run(G_APPLICATION(application.get()), 0, nullptr);
 }

@@ -43,10 +43,11 @@
 
 #include "app/analytics_logs.hpp"
 #include "app/commands.hpp"
-#include "app/startup.hpp"
+#include "app/product.hpp"
+#include "shell/startup.hpp"
 #include "shell/shell.hpp"
 #include "shell/gtk/gtk_shell.hpp"
-#include "tests/gtk/page_script.hpp"
+#include "page_script.hpp"
 
 namespace {
 

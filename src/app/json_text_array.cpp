@@ -112,8 +112,12 @@ const unsigned char* size_character(const unsigned char* at, const unsigned char
   return at + decoded.length;
 }
 
-std::size_t json_string_size(std::string_view text) {
-  std::size_t size = 2;
+// Walks `text` one character at a time, or eight bytes at a time where it
+// can: `plain_word(at, word)` takes eight bytes at `at` that are all printable
+// ASCII (quotes and backslashes included), `character(at, end)` one character
+// at `at` and returns where the next one begins.
+template <typename PlainWord, typename Character>
+void walk_text(std::string_view text, PlainWord plain_word, Character character) {
   const auto* at = reinterpret_cast<const unsigned char*>(text.data());
   const auto* end = at + text.size();
   if constexpr (words_in_order) {
@@ -121,16 +125,25 @@ std::size_t json_string_size(std::string_view text) {
       const std::uint64_t word = load_word(at);
       const std::uint64_t other = controls_and_wide(word);
       if (other == 0) {
-        size += 8 + marked_bytes(quotes_and_backslashes(word));
+        plain_word(at, word);
         at += 8;
         continue;
       }
-      const auto* first = at + std::countr_zero(other) / 8;
-      while (at < first) at = size_character(at, end, size);
-      at = size_character(at, end, size);
+      // A control character or a character outside ASCII: the characters
+      // before it, then it, one by one.
+      const unsigned char* first = at + std::countr_zero(other) / 8;
+      while (at < first) at = character(at, end);
+      at = character(at, end);
     }
   }
-  while (at < end) at = size_character(at, end, size);
+  while (at < end) at = character(at, end);
+}
+
+std::size_t json_string_size(std::string_view text) {
+  std::size_t size = 2;
+  walk_text(
+      text, [&size](const unsigned char*, std::uint64_t word) { size += 8 + marked_bytes(quotes_and_backslashes(word)); },
+      [&size](const unsigned char* at, const unsigned char* end) { return size_character(at, end, size); });
   return size;
 }
 
@@ -169,38 +182,25 @@ const unsigned char* write_character(const unsigned char* at, const unsigned cha
 
 char* write_json_string(char* out, std::string_view text) {
   *out++ = '"';
-  const auto* at = reinterpret_cast<const unsigned char*>(text.data());
-  const auto* end = at + text.size();
-  if constexpr (words_in_order) {
-    while (end - at >= 8) {
-      const std::uint64_t word = load_word(at);
-      const std::uint64_t other = controls_and_wide(word);
-      if (other == 0) {
+  walk_text(
+      text,
+      [&out](const unsigned char* at, std::uint64_t word) {
         const std::uint64_t escaped = quotes_and_backslashes(word);
         if (escaped == 0) {
           std::memcpy(out, at, sizeof word);
           out += 8;
-        } else {
-          // A quote or a backslash is escaped by a backslash before it: one is
-          // written before every byte and kept only where it belongs, which
-          // spares a branch per byte that no one could predict.
-          for (int index = 0; index < 8; ++index) {
-            *out = '\\';
-            out += (escaped >> (8 * index + 7)) & 1u;
-            *out++ = static_cast<char>(at[index]);
-          }
+          return;
         }
-        at += 8;
-        continue;
-      }
-      // A control character or a character outside ASCII: the characters
-      // before it, then it, one by one.
-      const unsigned char* first = at + std::countr_zero(other) / 8;
-      while (at < first) at = write_character(at, end, out);
-      at = write_character(at, end, out);
-    }
-  }
-  while (at < end) at = write_character(at, end, out);
+        // A quote or a backslash is escaped by a backslash before it: one is
+        // written before every byte and kept only where it belongs, which
+        // spares a branch per byte that no one could predict.
+        for (int index = 0; index < 8; ++index) {
+          *out = '\\';
+          out += (escaped >> (8 * index + 7)) & 1u;
+          *out++ = static_cast<char>(at[index]);
+        }
+      },
+      [&out](const unsigned char* at, const unsigned char* end) { return write_character(at, end, out); });
   *out++ = '"';
   return out;
 }

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
@@ -43,12 +42,3 @@ std::span<const std::uint8_t> bridge_script();
 std::string command_not_found_text(std::string_view name);
 
 }  // namespace quorvane::shell
-
-namespace quorvane {
-
-// Start-up: registers the hooks on `shell` and runs it with the product's
-// configuration. Returns the process's exit status: 0 when the run ends
-// normally, 101 after a start-up failure, which is described on `diagnostics`.
-int run_application(shell::Shell& shell, AppHooks hooks, std::ostream& diagnostics);
-
-}  // namespace quorvane

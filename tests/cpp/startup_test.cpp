@@ -4,7 +4,8 @@
 
 #include <sstream>
 
-#include "app/startup.hpp"
+#include "app/product.hpp"
+#include "shell/startup.hpp"
 
 namespace quorvane {
 namespace {

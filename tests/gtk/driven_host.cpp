@@ -43,11 +43,12 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "app/startup.hpp"
+#include "app/product.hpp"
+#include "shell/startup.hpp"
 #include "gtk_compat.hpp"
 #include "line_channel.hpp"
-#include "page_script.hpp"
-#include "shell/gtk/gobject_ptr.hpp"
+#include "request_channel.hpp"
+#include "shell/gtk/glib_ptr.hpp"
 #include "shell/gtk/gtk_shell.hpp"
 #include "shell/shell.hpp"
 
@@ -89,15 +90,14 @@ void snapshot(const Host& host, const json& id, const std::string& path) {
       host.web_view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
       +[](GObject* source, GAsyncResult* result, gpointer data) {
         const std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
-        GError* error = nullptr;
-        GdkTexture* texture = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error);
-        if (texture == nullptr) {
+        quorvane::gtk::GErrorPtr error;
+        const quorvane::gtk::GObjectPtr<GdkTexture> texture(
+            webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, quorvane::gtk::out(error)));
+        if (!texture) {
           answer(pending->id, false, error ? error->message : "no snapshot");
-          g_clear_error(&error);
           return;
         }
-        const bool saved = gdk_texture_save_to_png(texture, pending->path.c_str());
-        g_object_unref(texture);
+        const bool saved = gdk_texture_save_to_png(texture.get(), pending->path.c_str());
         answer(pending->id, saved, saved ? json(pending->path) : json("could not write " + pending->path));
       },
       new Pending{id, path});
@@ -110,10 +110,8 @@ json folder_dialog_folder() {
     if (!GTK_IS_FILE_CHOOSER(window.get()) || !gtk_widget_get_visible(GTK_WIDGET(window.get()))) continue;
     quorvane::gtk::GObjectPtr<GFile> folder(quorvane::test::file_chooser_folder(GTK_FILE_CHOOSER(window.get())));
     if (!folder) return "";
-    char* path = g_file_get_path(folder.get());
-    std::string text = path != nullptr ? path : "";
-    g_free(path);
-    return text;
+    const quorvane::gtk::GCharPtr path(g_file_get_path(folder.get()));
+    return path ? path.get() : "";
   }
   return nullptr;
 }
@@ -136,43 +134,22 @@ json typed_text() {
   return nullptr;
 }
 
-void handle(Host& host, const std::string& line) {
-  json request;
-  try {
-    request = json::parse(line);
-  } catch (const json::exception& error) {
-    answer(nullptr, false, std::string("not JSON: ") + error.what());
-    return;
-  }
-  const json id = request.value("id", json());
-  const std::string op = request.value("op", "");
-  if (op == "eval") {
-    quorvane::testing::call_page_script(host.web_view, request.value("body", ""),
-                                        [id](const json& result, const std::string& failure) {
-                                          if (failure.empty()) answer(id, true, result);
-                                          else answer(id, false, failure);
-                                        });
-  } else if (op == "frame") {
-    answer(id, true, frame_of(host));
-  } else if (op == "typed-text") {
-    answer(id, true, typed_text());
-  } else if (op == "snapshot") {
-    snapshot(host, id, request.value("path", ""));
-  } else if (op == "folder-dialog") {
-    answer(id, true, folder_dialog_folder());
-  } else if (op == "focus") {
-    GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(host.window));
-    answer(id, true,
-           {{"widget", focus != nullptr ? json(G_OBJECT_TYPE_NAME(focus)) : json(nullptr)},
-            {"page", focus == GTK_WIDGET(host.web_view)}});
-  } else if (op == "zoom") {
-    answer(id, true, webkit_web_view_get_zoom_level(host.web_view));
-  } else if (op == "quit") {
-    answer(id, true, true);
-    g_application_quit(g_application_get_default());
-  } else {
-    answer(id, false, "unknown op " + op);
-  }
+// The requests of this host's own, beside "eval" and "quit".
+quorvane::testing::RequestHandlers own_requests(const Host& host) {
+  return {
+      {"frame", [&host](const json& id, const json&) { answer(id, true, frame_of(host)); }},
+      {"typed-text", [](const json& id, const json&) { answer(id, true, typed_text()); }},
+      {"snapshot", [&host](const json& id, const json& request) { snapshot(host, id, request.value("path", "")); }},
+      {"folder-dialog", [](const json& id, const json&) { answer(id, true, folder_dialog_folder()); }},
+      {"focus",
+       [&host](const json& id, const json&) {
+         GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(host.window));
+         answer(id, true,
+                {{"widget", focus != nullptr ? json(G_OBJECT_TYPE_NAME(focus)) : json(nullptr)},
+                 {"page", focus == GTK_WIDGET(host.web_view)}});
+       }},
+      {"zoom", [&host](const json& id, const json&) { answer(id, true, webkit_web_view_get_zoom_level(host.web_view)); }},
+  };
 }
 
 }  // namespace
@@ -184,10 +161,8 @@ int main() {
     if (host.web_view != nullptr) return;
     host.window = window;
     host.web_view = web_view;
-    // The test went away: so does the application.
-    quorvane::testing::watch_standard_input([&host](const std::string& line) { handle(host, line); },
-                                            [] { g_application_quit(g_application_get_default()); });
-    quorvane::testing::send_line(json{{"ready", true}});
+    quorvane::testing::serve_requests(
+        web_view, own_requests(host), [] { g_application_quit(g_application_get_default()); }, json{{"ready", true}});
   });
   return quorvane::run_application(shell, quorvane::product_hooks(), std::cerr);
 }

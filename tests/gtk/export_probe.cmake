@@ -2,7 +2,7 @@
 # Xvfb: one process per scenario.
 # Included from this folder's CMakeLists.txt: include(export_probe.cmake)
 add_executable(export_probe export_probe.cpp)
-target_link_libraries(export_probe PRIVATE quorvane_core quorvane_gtk nlohmann_json::nlohmann_json)
+target_link_libraries(export_probe PRIVATE quorvane_core quorvane_gtk quorvane_host_support nlohmann_json::nlohmann_json)
 target_compile_definitions(export_probe PRIVATE QUORVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 
 foreach(scenario entries "print a4" "print letter" save save-read-only)

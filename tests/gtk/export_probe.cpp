@@ -27,8 +27,11 @@
 #include <string>
 #include <vector>
 
-#include "app/startup.hpp"
+#include "app/product.hpp"
+#include "shell/startup.hpp"
+#include "gtk_compat.hpp"
 #include "page_script.hpp"
+#include "shell/gtk/glib_ptr.hpp"
 #include "shell/gtk/gtk_shell.hpp"
 #include "shell/shell.hpp"
 
@@ -84,15 +87,13 @@ std::string output_of(const std::vector<std::string>& command) {
   std::vector<const char*> argv;
   for (const auto& word : command) argv.push_back(word.c_str());
   argv.push_back(nullptr);
-  char* out = nullptr;
+  quorvane::gtk::GCharPtr out;
   int status = 0;
-  if (!g_spawn_sync(nullptr, const_cast<char**>(argv.data()), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, &out,
-                    nullptr, &status, nullptr)) {
+  if (!g_spawn_sync(nullptr, const_cast<char**>(argv.data()), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr,
+                    quorvane::gtk::out(out), nullptr, &status, nullptr)) {
     return "(could not run " + command.front() + ")";
   }
-  std::string text = out != nullptr ? out : "";
-  g_free(out);
-  return text;
+  return out ? out.get() : "";
 }
 
 std::string file_text(const std::filesystem::path& path) {
@@ -106,18 +107,14 @@ std::string file_text(const std::filesystem::path& path) {
 std::optional<std::pair<std::string, std::string>> shown_failure() {
   GListModel* toplevels = gtk_window_get_toplevels();
   for (guint index = 0; index < g_list_model_get_n_items(toplevels); ++index) {
-    auto* window = static_cast<GObject*>(g_list_model_get_item(toplevels, index));
-    g_object_unref(window);  // the list keeps it
-    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-    if (!GTK_IS_MESSAGE_DIALOG(window) || !gtk_widget_get_visible(GTK_WIDGET(window))) continue;
-    G_GNUC_END_IGNORE_DEPRECATIONS
-    char* text = nullptr;
-    char* secondary = nullptr;
-    g_object_get(window, "text", &text, "secondary-text", &secondary, nullptr);
-    std::pair<std::string, std::string> shown{text != nullptr ? text : "", secondary != nullptr ? secondary : ""};
-    g_free(text);
-    g_free(secondary);
-    return shown;
+    const quorvane::gtk::GObjectPtr<GObject> window(static_cast<GObject*>(g_list_model_get_item(toplevels, index)));
+    if (!quorvane::test::is_message_dialog(window.get()) || !gtk_widget_get_visible(GTK_WIDGET(window.get()))) continue;
+    quorvane::gtk::GCharPtr text;
+    quorvane::gtk::GCharPtr secondary;
+    // Through varargs, each slot goes as the plain `char**` GLib fills in.
+    g_object_get(window.get(), "text", static_cast<char**>(quorvane::gtk::out(text)), "secondary-text",
+                 static_cast<char**>(quorvane::gtk::out(secondary)), nullptr);
+    return std::pair<std::string, std::string>{text ? text.get() : "", secondary ? secondary.get() : ""};
   }
   return std::nullopt;
 }
@@ -263,9 +260,7 @@ int main(int argc, char** argv) {
     std::cerr << usage;
     return 2;
   }
-  char* scratch = g_dir_make_tmp("quorvane-export-XXXXXX", nullptr);
-  run.scratch = scratch;
-  g_free(scratch);
+  run.scratch = quorvane::gtk::GCharPtr(g_dir_make_tmp("quorvane-export-XXXXXX", nullptr)).get();
   run.output = run.scenario == "print" && argc > 3 ? std::filesystem::absolute(argv[3]) : run.scratch / "report.pdf";
 
   quorvane::gtk::GtkShell shell;
@@ -275,21 +270,18 @@ int main(int argc, char** argv) {
     done(run.output);
   });
   shell.set_print_runner([&run](WebKitPrintOperation* operation, GtkWindow*) {
-    GtkPrintSettings* settings = gtk_print_settings_new();
-    gtk_print_settings_set_printer(settings, "Print to File");
-    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
-    char* uri = g_filename_to_uri(run.output.c_str(), nullptr, nullptr);
-    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
-    g_free(uri);
-    GtkPageSetup* page = gtk_page_setup_new();
-    GtkPaperSize* paper = gtk_paper_size_new(run.paper == "a4" ? GTK_PAPER_NAME_A4 : GTK_PAPER_NAME_LETTER);
-    gtk_page_setup_set_paper_size_and_default_margins(page, paper);
-    gtk_print_settings_set_paper_size(settings, paper);
-    gtk_paper_size_free(paper);
-    webkit_print_operation_set_print_settings(operation, settings);
-    webkit_print_operation_set_page_setup(operation, page);
-    g_object_unref(settings);
-    g_object_unref(page);
+    const quorvane::gtk::GObjectPtr<GtkPrintSettings> settings(gtk_print_settings_new());
+    gtk_print_settings_set_printer(settings.get(), "Print to File");
+    gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+    const quorvane::gtk::GCharPtr uri(g_filename_to_uri(run.output.c_str(), nullptr, nullptr));
+    gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_URI, uri.get());
+    const quorvane::gtk::GObjectPtr<GtkPageSetup> page(gtk_page_setup_new());
+    const quorvane::gtk::GtkPaperSizePtr paper(
+        gtk_paper_size_new(run.paper == "a4" ? GTK_PAPER_NAME_A4 : GTK_PAPER_NAME_LETTER));
+    gtk_page_setup_set_paper_size_and_default_margins(page.get(), paper.get());
+    gtk_print_settings_set_paper_size(settings.get(), paper.get());
+    webkit_print_operation_set_print_settings(operation, settings.get());
+    webkit_print_operation_set_page_setup(operation, page.get());
     webkit_print_operation_print(operation);
     return true;
   });

@@ -1,7 +1,7 @@
 # What the real GTK shell keeps to itself, under Xvfb: one process per scenario.
 # Included from this folder's CMakeLists.txt: include(isolation_probe.cmake)
 add_executable(isolation_probe isolation_probe.cpp)
-target_link_libraries(isolation_probe PRIVATE quorvane_core quorvane_gtk nlohmann_json::nlohmann_json)
+target_link_libraries(isolation_probe PRIVATE quorvane_core quorvane_gtk quorvane_host_support nlohmann_json::nlohmann_json)
 target_compile_definitions(isolation_probe PRIVATE QUORVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 
 foreach(scenario network script-urls folder-dialog save-dialog)

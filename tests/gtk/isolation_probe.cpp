@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -29,12 +30,14 @@
 #include <string>
 #include <vector>
 
-#include "app/startup.hpp"
+#include "app/product.hpp"
+#include "shell/startup.hpp"
 #include "gtk_compat.hpp"
 #include "home_tree.hpp"
 #include "loopback_server.hpp"
 #include "page_script.hpp"
-#include "shell/gtk/gobject_ptr.hpp"
+#include "scenario_argument.hpp"
+#include "shell/gtk/glib_ptr.hpp"
 #include "shell/gtk/gtk_shell.hpp"
 
 namespace {
@@ -76,18 +79,16 @@ void reload(WebKitWebView* web_view) {
 // to show that the server does hear what reaches it.
 bool knock(const LoopbackServer& server) {
   const std::size_t before = server.arrivals().size();
-  GSocketClient* client = g_socket_client_new();
-  GSocketConnection* connection =
-      g_socket_client_connect_to_host(client, "127.0.0.1", server.port(), nullptr, nullptr);
+  const GObjectPtr<GSocketClient> client(g_socket_client_new());
+  const GObjectPtr<GSocketConnection> connection(
+      g_socket_client_connect_to_host(client.get(), "127.0.0.1", server.port(), nullptr, nullptr));
   bool sent = false;
-  if (connection != nullptr) {
+  if (connection) {
     static constexpr char request[] = "GET /knock HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
-    sent = g_output_stream_write_all(g_io_stream_get_output_stream(G_IO_STREAM(connection)), request,
+    sent = g_output_stream_write_all(g_io_stream_get_output_stream(G_IO_STREAM(connection.get())), request,
                                      sizeof request - 1, nullptr, nullptr, nullptr);
     run_until([&] { return server.arrivals().size() > before && !server.arrivals().back().empty(); }, 5);
-    g_object_unref(connection);
   }
-  g_object_unref(client);
   return sent;
 }
 
@@ -307,10 +308,9 @@ void check_folder_dialog(WebKitWebView* web_view, Checks& checks) {
 
   // Go into the folder and press Open, as a user would.
   GObjectPtr<GFile> location(g_file_new_for_path(folder.c_str()));
-  GError* error = nullptr;
-  if (!quorvane::test::file_chooser_show_folder(chooser, location.get(), &error)) {
+  quorvane::gtk::GErrorPtr error;
+  if (!quorvane::test::show_folder_in(chooser, location.get(), quorvane::gtk::out(error))) {
     checks.expect(false, std::string("the dialog cannot show the folder: ") + error->message);
-    g_error_free(error);
     return;
   }
   // Open is what Enter presses: the dialog's default button.
@@ -352,7 +352,7 @@ void check_save_dialog(WebKitWebView* web_view, Checks& checks) {
   run_until([&] { return (chooser = open_file_chooser()) != nullptr; }, 10);
   if (chooser == nullptr) return checks.expect(false, "no folder dialog opened");
   GObjectPtr<GFile> location(g_file_new_for_path(chosen_folder().c_str()));
-  quorvane::test::file_chooser_show_folder(chooser, location.get(), nullptr);
+  quorvane::test::show_folder_in(chooser, location.get(), nullptr);
   const gint64 listed = g_get_monotonic_time() + G_USEC_PER_SEC / 2;
   run_until([&] { return g_get_monotonic_time() > listed; }, 2);
   gtk_widget_activate(gtk_window_get_default_widget(GTK_WINDOW(chooser)));
@@ -368,15 +368,11 @@ void check_save_dialog(WebKitWebView* web_view, Checks& checks) {
   // The whole path typed into the name field, as a user may type it.
   GObjectPtr<GFile> file(g_file_new_for_path(target.c_str()));
   const auto chosen = [&] {
-    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-    GObjectPtr<GFile> now(gtk_file_chooser_get_file(chooser));
-    G_GNUC_END_IGNORE_DEPRECATIONS
+    const GObjectPtr<GFile> now = quorvane::test::chosen_file(chooser);
     return now && g_file_equal(now.get(), file.get());
   };
   run_until([&] {
-    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-    gtk_file_chooser_set_current_name(chooser, target.c_str());
-    G_GNUC_END_IGNORE_DEPRECATIONS
+    quorvane::test::suggest_file_name(chooser, target.c_str());
     const gint64 settled = g_get_monotonic_time() + G_USEC_PER_SEC / 4;
     run_until([&] { return g_get_monotonic_time() > settled; }, 1);
     return chosen();
@@ -396,24 +392,16 @@ void check_save_dialog(WebKitWebView* web_view, Checks& checks) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::cerr << "usage: isolation_probe network|script-urls|folder-dialog|save-dialog\n";
-    return 2;
-  }
-  const std::string scenario = argv[1];
-  std::function<void(WebKitWebView*, Checks&)> check;
-  if (scenario == "network") {
-    check = check_network;
-  } else if (scenario == "script-urls") {
-    check = check_script_urls;
-  } else if (scenario == "folder-dialog") {
-    check = check_folder_dialog;
-  } else if (scenario == "save-dialog") {
-    check = check_save_dialog;
-  } else {
-    std::cerr << "unknown scenario " << scenario << '\n';
-    return 2;
-  }
+  const auto chosen = quorvane::testing::scenario_argument(argc, argv, "isolation_probe",
+                                                           {"network", "script-urls", "folder-dialog", "save-dialog"});
+  if (!chosen) return 2;
+  const std::string& scenario = *chosen;
+  const std::map<std::string, void (*)(WebKitWebView*, Checks&), std::less<>> checks_of{
+      {"network", check_network},
+      {"script-urls", check_script_urls},
+      {"folder-dialog", check_folder_dialog},
+      {"save-dialog", check_save_dialog}};
+  const auto check = checks_of.at(scenario);
 
   Checks checks;
   std::optional<HomeTree> home_before;

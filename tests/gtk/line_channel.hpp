@@ -12,6 +12,8 @@
 #include <string>
 #include <utility>
 
+#include "shell/gtk/glib_ptr.hpp"
+
 namespace quorvane::testing {
 
 // Writes one line to the test.
@@ -34,30 +36,27 @@ inline void watch_standard_input(std::function<void(const std::string& line)> ha
     std::function<void(const std::string&)> handle;
     std::function<void()> ended;
   };
-  GIOChannel* channel = g_io_channel_unix_new(0);
+  const gtk::GIOChannelPtr channel(g_io_channel_unix_new(0));
   g_io_add_watch_full(
-      channel, G_PRIORITY_DEFAULT, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
+      channel.get(), G_PRIORITY_DEFAULT, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
       +[](GIOChannel* source, GIOCondition condition, gpointer data) -> gboolean {
         auto& watch = *static_cast<Watch*>(data);
         if ((condition & G_IO_IN) != 0) {
-          gchar* text = nullptr;
+          gtk::GCharPtr text;
           gsize length = 0;
-          const GIOStatus status = g_io_channel_read_line(source, &text, &length, nullptr, nullptr);
-          if (status == G_IO_STATUS_NORMAL && text != nullptr) {
-            std::string line(text, length);
-            g_free(text);
+          const GIOStatus status = g_io_channel_read_line(source, gtk::out(text), &length, nullptr, nullptr);
+          if (status == G_IO_STATUS_NORMAL && text) {
+            std::string line(text.get(), length);
             while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
             if (!line.empty()) watch.handle(line);
             return G_SOURCE_CONTINUE;
           }
-          g_free(text);
           if (status == G_IO_STATUS_AGAIN) return G_SOURCE_CONTINUE;
         }
         watch.ended();
         return G_SOURCE_REMOVE;
       },
       new Watch{std::move(handle), std::move(ended)}, +[](gpointer data) { delete static_cast<Watch*>(data); });
-  g_io_channel_unref(channel);
 }
 
 }  // namespace quorvane::testing

@@ -23,15 +23,18 @@
 #include <vector>
 
 #include "app/assets.hpp"
-#include "app/startup.hpp"
+#include "app/product.hpp"
+#include "shell/startup.hpp"
 #include "shell/shell.hpp"
 #include "page_script.hpp"
+#include "scenario_argument.hpp"
+#include "shell/gtk/glib_ptr.hpp"
 #include "shell/gtk/gtk_shell.hpp"
 
 namespace {
 
 using nlohmann::json;
-
+namespace glib = quorvane::gtk;
 using quorvane::testing::run_until;
 
 void settle(double seconds) {
@@ -59,9 +62,8 @@ std::optional<std::string> clipboard_text(GdkClipboard* clipboard) {
       clipboard, nullptr,
       +[](GObject* source, GAsyncResult* result, gpointer data) {
         auto& out = *static_cast<Read*>(data);
-        if (char* text = gdk_clipboard_read_text_finish(GDK_CLIPBOARD(source), result, nullptr)) {
-          out.text = text;
-          g_free(text);
+        if (const glib::GCharPtr text{gdk_clipboard_read_text_finish(GDK_CLIPBOARD(source), result, nullptr)}) {
+          out.text = text.get();
         }
         out.done = true;
       },
@@ -73,11 +75,10 @@ std::optional<std::string> clipboard_text(GdkClipboard* clipboard) {
 GtkApplication* application() { return GTK_APPLICATION(g_application_get_default()); }
 
 std::optional<std::string> string_attribute(GMenuModel* model, int index, const char* name) {
-  char* value = nullptr;
-  if (!g_menu_model_get_item_attribute(model, index, name, "s", &value)) return std::nullopt;
-  std::string text = value;
-  g_free(value);
-  return text;
+  glib::GCharPtr value;
+  // Through varargs, the slot goes as the plain `char**` GLib fills in.
+  if (!g_menu_model_get_item_attribute(model, index, name, "s", static_cast<char**>(glib::out(value)))) return std::nullopt;
+  return std::string(value.get());
 }
 
 // What an item of the menu bar does: its action and target.
@@ -92,16 +93,14 @@ void describe(GMenuModel* model, int depth, std::ostream& out, std::map<std::str
   const std::string indent(static_cast<std::size_t>(depth) * 2, ' ');
   for (int index = 0; index < g_menu_model_get_n_items(model); ++index) {
     const std::string label = string_attribute(model, index, G_MENU_ATTRIBUTE_LABEL).value_or("(no label)");
-    if (GMenuModel* submenu = g_menu_model_get_item_link(model, index, G_MENU_LINK_SUBMENU)) {
+    if (const glib::GObjectPtr<GMenuModel> submenu{g_menu_model_get_item_link(model, index, G_MENU_LINK_SUBMENU)}) {
       out << indent << "[" << label << "]\n";
-      describe(submenu, depth + 1, out, activations);
-      g_object_unref(submenu);
+      describe(submenu.get(), depth + 1, out, activations);
       continue;
     }
-    if (GMenuModel* section = g_menu_model_get_item_link(model, index, G_MENU_LINK_SECTION)) {
+    if (const glib::GObjectPtr<GMenuModel> section{g_menu_model_get_item_link(model, index, G_MENU_LINK_SECTION)}) {
       if (index > 0) out << indent << "---\n";
-      describe(section, depth, out, activations);
-      g_object_unref(section);
+      describe(section.get(), depth, out, activations);
       continue;
     }
     const std::string action = string_attribute(model, index, G_MENU_ATTRIBUTE_ACTION).value_or("(no action)");
@@ -204,9 +203,9 @@ void check_menu_bar(Checks& checks, GtkWindow* window) {
       {"app.toggle-fullscreen", "F11"}, {"app.minimize", "<Control>m"},
       {"app.open-folder", "<Control>o"}, {"app.print", "<Control>p"}};
   for (const auto& [action, accelerator] : accelerators) {
-    char** accels = gtk_application_get_accels_for_action(application(), action.c_str());
+    const glib::GStrvPtr held(gtk_application_get_accels_for_action(application(), action.c_str()));
+    char** accels = held.get();
     const bool matches = accels != nullptr && accels[0] != nullptr && accelerator == accels[0] && accels[1] == nullptr;
-    g_strfreev(accels);
     checks.expect(matches, action + " is not bound to " + accelerator + " alone");
   }
   // The page's zoom also answers the keypad, and Ctrl+= for Ctrl++.
@@ -215,25 +214,25 @@ void check_menu_bar(Checks& checks, GtkWindow* window) {
       {"app.zoom-in", {"<Control>plus", "<Control>equal", "<Control>KP_Add"}},
       {"app.zoom-out", {"<Control>minus", "<Control>KP_Subtract"}}};
   for (const auto& [action, expected] : zoom_keys) {
-    char** accels = gtk_application_get_accels_for_action(application(), action.c_str());
+    const glib::GStrvPtr accels(gtk_application_get_accels_for_action(application(), action.c_str()));
     std::vector<std::string> bound;
-    for (char** accel = accels; accels != nullptr && *accel != nullptr; ++accel) bound.emplace_back(*accel);
-    g_strfreev(accels);
+    for (char** accel = accels.get(); accels && *accel != nullptr; ++accel) bound.emplace_back(*accel);
     checks.expect(bound == expected, action + " is not bound to its zoom keys");
   }
   for (const char* action : {"app.about", "app.zoom", "app.export-history-csv"}) {
-    char** accels = gtk_application_get_accels_for_action(application(), action);
-    checks.expect(accels == nullptr || accels[0] == nullptr, std::string(action) + " has a key");
-    g_strfreev(accels);
+    const glib::GStrvPtr accels(gtk_application_get_accels_for_action(application(), action));
+    checks.expect(!accels || accels.get()[0] == nullptr, std::string(action) + " has a key");
   }
 }
 
 GtkAboutDialog* open_about_dialog() {
   GListModel* toplevels = gtk_window_get_toplevels();
   for (guint index = 0; index < g_list_model_get_n_items(toplevels); ++index) {
-    auto* window = static_cast<GtkWindow*>(g_list_model_get_item(toplevels, index));
-    g_object_unref(window);  // the list keeps it
-    if (GTK_IS_ABOUT_DIALOG(window) && gtk_widget_get_visible(GTK_WIDGET(window))) return GTK_ABOUT_DIALOG(window);
+    const glib::GObjectPtr<GtkWindow> window(static_cast<GtkWindow*>(g_list_model_get_item(toplevels, index)));
+    // The list keeps the window once this reference goes.
+    if (GTK_IS_ABOUT_DIALOG(window.get()) && gtk_widget_get_visible(GTK_WIDGET(window.get()))) {
+      return GTK_ABOUT_DIALOG(window.get());
+    }
   }
   return nullptr;
 }
@@ -242,9 +241,8 @@ int about_dialog_count() {
   int count = 0;
   GListModel* toplevels = gtk_window_get_toplevels();
   for (guint index = 0; index < g_list_model_get_n_items(toplevels); ++index) {
-    auto* window = g_list_model_get_item(toplevels, index);
-    if (GTK_IS_ABOUT_DIALOG(window)) ++count;
-    g_object_unref(window);
+    const glib::GObjectPtr window(g_list_model_get_item(toplevels, index));
+    if (GTK_IS_ABOUT_DIALOG(window.get())) ++count;
   }
   return count;
 }
@@ -262,26 +260,21 @@ bool any_label_selected(GtkWidget* widget) {
 // shortcut of the window's own controllers whose trigger is `key` runs.
 // Says whether there was one.
 bool press_key(GtkWindow* window, const std::string& key) {
-  GListModel* controllers = gtk_widget_observe_controllers(GTK_WIDGET(window));
+  const glib::GObjectPtr<GListModel> controllers(gtk_widget_observe_controllers(GTK_WIDGET(window)));
   bool pressed = false;
-  for (guint index = 0; !pressed && index < g_list_model_get_n_items(controllers); ++index) {
-    auto* controller = static_cast<GObject*>(g_list_model_get_item(controllers, index));
-    if (GTK_IS_SHORTCUT_CONTROLLER(controller)) {
-      auto* shortcuts = G_LIST_MODEL(controller);
-      for (guint at = 0; !pressed && at < g_list_model_get_n_items(shortcuts); ++at) {
-        auto* shortcut = static_cast<GtkShortcut*>(g_list_model_get_item(shortcuts, at));
-        char* trigger = gtk_shortcut_trigger_to_string(gtk_shortcut_get_trigger(shortcut));
-        if (key == trigger) {
-          pressed = gtk_shortcut_action_activate(gtk_shortcut_get_action(shortcut), GTK_SHORTCUT_ACTION_EXCLUSIVE,
-                                                 GTK_WIDGET(window), nullptr);
-        }
-        g_free(trigger);
-        g_object_unref(shortcut);
+  for (guint index = 0; !pressed && index < g_list_model_get_n_items(controllers.get()); ++index) {
+    const glib::GObjectPtr<GObject> controller(static_cast<GObject*>(g_list_model_get_item(controllers.get(), index)));
+    if (!GTK_IS_SHORTCUT_CONTROLLER(controller.get())) continue;
+    auto* shortcuts = G_LIST_MODEL(controller.get());
+    for (guint at = 0; !pressed && at < g_list_model_get_n_items(shortcuts); ++at) {
+      const glib::GObjectPtr<GtkShortcut> shortcut(static_cast<GtkShortcut*>(g_list_model_get_item(shortcuts, at)));
+      const glib::GCharPtr trigger(gtk_shortcut_trigger_to_string(gtk_shortcut_get_trigger(shortcut.get())));
+      if (key == trigger.get()) {
+        pressed = gtk_shortcut_action_activate(gtk_shortcut_get_action(shortcut.get()), GTK_SHORTCUT_ACTION_EXCLUSIVE,
+                                               GTK_WIDGET(window), nullptr);
       }
     }
-    g_object_unref(controller);
   }
-  g_object_unref(controllers);
   return pressed;
 }
 
@@ -332,30 +325,23 @@ void check_about(Checks& checks, GtkWindow* window, WebKitWebView* web_view) {
   checks.expect(text_of(gtk_about_dialog_get_logo_icon_name(dialog)) == "org.quorvane.Quorvane",
                 "the logo is " + text_of(gtk_about_dialog_get_logo_icon_name(dialog)));
   GtkIconTheme* theme = gtk_icon_theme_get_for_display(gtk_widget_get_display(GTK_WIDGET(dialog)));
-  GtkIconPaintable* sharp = gtk_icon_theme_lookup_icon(theme, "org.quorvane.Quorvane", nullptr, 128, 2,
-                                                       GTK_TEXT_DIR_NONE, GtkIconLookupFlags{});
-  GFile* sharp_file = gtk_icon_paintable_get_file(sharp);
-  char* sharp_uri = sharp_file != nullptr ? g_file_get_uri(sharp_file) : nullptr;
-  checks.expect(sharp_uri != nullptr && std::strstr(sharp_uri, "/256x256/") != nullptr,
-                "the logo at 128 pixels and scale 2 is drawn from " + text_of(sharp_uri));
-  g_free(sharp_uri);
-  if (sharp_file != nullptr) g_object_unref(sharp_file);
-  g_object_unref(sharp);
-  GtkIconPaintable* small = gtk_icon_theme_lookup_icon(theme, "org.quorvane.Quorvane", nullptr, 64, 1,
-                                                       GTK_TEXT_DIR_NONE, GtkIconLookupFlags{});
-  GFile* small_file = gtk_icon_paintable_get_file(small);
-  char* small_uri = small_file != nullptr ? g_file_get_uri(small_file) : nullptr;
-  GBytes* small_bytes = small_uri != nullptr ? g_resources_lookup_data(small_uri + std::strlen("resource://"),
-                                                                       G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr)
-                                             : nullptr;
+  const glib::GObjectPtr<GtkIconPaintable> sharp(gtk_icon_theme_lookup_icon(theme, "org.quorvane.Quorvane", nullptr, 128, 2,
+                                                                     GTK_TEXT_DIR_NONE, GtkIconLookupFlags{}));
+  const glib::GObjectPtr<GFile> sharp_file(gtk_icon_paintable_get_file(sharp.get()));
+  const glib::GCharPtr sharp_uri(sharp_file ? g_file_get_uri(sharp_file.get()) : nullptr);
+  checks.expect(sharp_uri && std::strstr(sharp_uri.get(), "/256x256/") != nullptr,
+                "the logo at 128 pixels and scale 2 is drawn from " + text_of(sharp_uri.get()));
+  const glib::GObjectPtr<GtkIconPaintable> small(gtk_icon_theme_lookup_icon(theme, "org.quorvane.Quorvane", nullptr, 64, 1,
+                                                                     GTK_TEXT_DIR_NONE, GtkIconLookupFlags{}));
+  const glib::GObjectPtr<GFile> small_file(gtk_icon_paintable_get_file(small.get()));
+  const glib::GCharPtr small_uri(small_file ? g_file_get_uri(small_file.get()) : nullptr);
+  const glib::GBytesPtr small_bytes(small_uri ? g_resources_lookup_data(small_uri.get() + std::strlen("resource://"),
+                                                                  G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr)
+                                        : nullptr);
   const auto icon_png = quorvane::default_window_icon_png();
-  checks.expect(small_bytes != nullptr && g_bytes_get_size(small_bytes) == icon_png.size() &&
-                    std::memcmp(g_bytes_get_data(small_bytes, nullptr), icon_png.data(), icon_png.size()) == 0,
+  checks.expect(small_bytes && g_bytes_get_size(small_bytes.get()) == icon_png.size() &&
+                    std::memcmp(g_bytes_get_data(small_bytes.get(), nullptr), icon_png.data(), icon_png.size()) == 0,
                 "the 64-pixel member is not the default window icon");
-  if (small_bytes != nullptr) g_bytes_unref(small_bytes);
-  g_free(small_uri);
-  if (small_file != nullptr) g_object_unref(small_file);
-  g_object_unref(small);
 
   // The name does not open selected.
   settle(0.3);
@@ -432,16 +418,10 @@ void check_editing(Checks& checks, WebKitWebView* web_view, const std::vector<st
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::cerr << "usage: menu_probe menu-bar|about|about-keys|editing|quit|close-window\n";
-    return 2;
-  }
-  const std::string scenario = argv[1];
-  if (scenario != "quit" && scenario != "close-window" && scenario != "menu-bar" && scenario != "about" &&
-      scenario != "about-keys" && scenario != "editing") {
-    std::cerr << "unknown scenario " << scenario << '\n';
-    return 2;
-  }
+  const auto chosen = quorvane::testing::scenario_argument(
+      argc, argv, "menu_probe", {"menu-bar", "about", "about-keys", "editing", "quit", "close-window"});
+  if (!chosen) return 2;
+  const std::string& scenario = *chosen;
 
   quorvane::gtk::GtkShell shell;
   auto hooks = quorvane::product_hooks();

@@ -24,8 +24,10 @@
 #include "../cpp/temp_folder.hpp"
 #include "page_script.hpp"
 #include "app/commands.hpp"
-#include "app/startup.hpp"
+#include "app/product.hpp"
+#include "shell/startup.hpp"
 #include "shell/shell.hpp"
+#include "shell/gtk/glib_ptr.hpp"
 #include "shell/gtk/gtk_shell.hpp"
 
 namespace {
@@ -130,7 +132,9 @@ void watch_main_window_mapping(MappedSize& mapped) {
   g_signal_connect(gtk_window_get_toplevels(), "items-changed",
                    G_CALLBACK(+[](GListModel* toplevels, guint position, guint, guint added, gpointer data) {
                      for (guint index = position; index < position + added; ++index) {
-                       auto* window = static_cast<GtkWidget*>(g_list_model_get_item(toplevels, index));
+                       const quorvane::gtk::GObjectPtr<GtkWidget> held(
+                           static_cast<GtkWidget*>(g_list_model_get_item(toplevels, index)));
+                       GtkWidget* window = held.get();
                        if (GTK_IS_APPLICATION_WINDOW(window)) {
                          g_signal_connect(window, "map", G_CALLBACK(+[](GtkWidget* mapped_window, gpointer size) {
                                             auto& seen = *static_cast<MappedSize*>(size);
@@ -143,7 +147,6 @@ void watch_main_window_mapping(MappedSize& mapped) {
                                           }),
                                           data);
                        }
-                       g_object_unref(window);
                      }
                    }),
                    &mapped);
@@ -450,11 +453,9 @@ std::vector<Step> dashboard_steps(std::string screenshot) {
                            web_view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
                            +[](GObject* source, GAsyncResult* result, gpointer data) {
                              std::unique_ptr<std::string> path(static_cast<std::string*>(data));
-                             GdkTexture* texture = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
-                             if (texture != nullptr) {
-                               gdk_texture_save_to_png(texture, path->c_str());
-                               g_object_unref(texture);
-                             }
+                             const quorvane::gtk::GObjectPtr<GdkTexture> texture(
+                                 webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, nullptr));
+                             if (texture) gdk_texture_save_to_png(texture.get(), path->c_str());
                            },
                            new std::string(screenshot));
                        return std::nullopt;

@@ -9,7 +9,7 @@
 //   web_edition_host FILE_URL PROFILE_FOLDER
 //
 // Once the page has loaded it prints {"ready":true,"version":"…"}. Then each
-// line on the standard input is one request (tests/gtk/line_channel.hpp):
+// line on the standard input is one request (tests/gtk/request_channel.hpp):
 //
 //   {"id":1,"op":"eval","body":"return 1 + 1;"}  runs the body of an async function in the page
 //   {"id":2,"op":"choose","folder":"/path"}     the next folder choice is /path
@@ -29,8 +29,9 @@
 #include <string>
 
 #include "line_channel.hpp"
-#include "page_script.hpp"
-#include "shell/gtk/gtk_parts.hpp"
+#include "request_channel.hpp"
+#include "shell/gtk/folder_input.hpp"
+#include "shell/gtk/glib_ptr.hpp"
 
 namespace {
 
@@ -38,9 +39,9 @@ using nlohmann::json;
 using quorvane::testing::answer;
 
 struct Host {
-  GMainLoop* loop = nullptr;
-  WebKitWebView* web_view = nullptr;
-  WebKitNetworkSession* session = nullptr;
+  quorvane::gtk::GMainLoopPtr loop;
+  WebKitWebView* web_view = nullptr;  // the window's
+  quorvane::gtk::GObjectPtr<WebKitNetworkSession> session;
   std::optional<std::filesystem::path> next_folder;
   quorvane::gtk::FolderPicker picker;
   bool ready = false;
@@ -70,20 +71,20 @@ json type_names(WebKitWebsiteDataTypes types) {
 }
 
 void site_data(Host& host, const json& id) {
-  WebKitWebsiteDataManager* manager = webkit_network_session_get_website_data_manager(host.session);
+  WebKitWebsiteDataManager* manager = webkit_network_session_get_website_data_manager(host.session.get());
   webkit_website_data_manager_fetch(
       manager, WEBKIT_WEBSITE_DATA_ALL, nullptr,
       +[](GObject* source, GAsyncResult* result, gpointer data) {
         const std::unique_ptr<json> request(static_cast<json*>(data));
-        GError* error = nullptr;
-        GList* records = webkit_website_data_manager_fetch_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result, &error);
-        if (error != nullptr) {
+        quorvane::gtk::GErrorPtr error;
+        const quorvane::gtk::WebsiteDataListPtr records(
+            webkit_website_data_manager_fetch_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result, quorvane::gtk::out(error)));
+        if (error) {
           answer(*request, false, error->message);
-          g_error_free(error);
           return;
         }
         json sites = json::array();
-        for (GList* item = records; item != nullptr; item = item->next) {
+        for (GList* item = records.get(); item != nullptr; item = item->next) {
           auto* record = static_cast<WebKitWebsiteData*>(item->data);
           // What lives only in memory goes with the process; what is asked
           // about is what a profile keeps.
@@ -91,42 +92,26 @@ void site_data(Host& host, const json& id) {
               webkit_website_data_get_types(record) & ~WEBKIT_WEBSITE_DATA_MEMORY_CACHE);
           if (kept != 0) sites.push_back({{"name", webkit_website_data_get_name(record)}, {"types", type_names(kept)}});
         }
-        g_list_free_full(records, reinterpret_cast<GDestroyNotify>(webkit_website_data_unref));
         answer(*request, true, sites);
       },
       new json(id));
 }
 
-void handle(Host& host, const std::string& line) {
-  json request;
-  try {
-    request = json::parse(line);
-  } catch (const json::exception& error) {
-    answer(nullptr, false, std::string("not JSON: ") + error.what());
-    return;
-  }
-  const json id = request.value("id", json());
-  const std::string op = request.value("op", "");
-  if (op == "eval") {
-    quorvane::testing::call_page_script(host.web_view, request.value("body", ""),
-                                        [id](const json& result, const std::string& failure) {
-                                          if (failure.empty()) answer(id, true, result);
-                                          else answer(id, false, failure);
-                                        });
-  } else if (op == "choose") {
-    host.next_folder = std::filesystem::path(request.value("folder", ""));
-    answer(id, true, true);
-  } else if (op == "reload") {
-    host.reload_id = id;
-    webkit_web_view_reload(host.web_view);
-  } else if (op == "site-data") {
-    site_data(host, id);
-  } else if (op == "quit") {
-    answer(id, true, true);
-    g_main_loop_quit(host.loop);
-  } else {
-    answer(id, false, "unknown op " + op);
-  }
+// The requests of this host's own, beside "eval" and "quit".
+quorvane::testing::RequestHandlers own_requests(Host& host) {
+  return {
+      {"choose",
+       [&host](const json& id, const json& request) {
+         host.next_folder = std::filesystem::path(request.value("folder", ""));
+         answer(id, true, true);
+       }},
+      {"reload",
+       [&host](const json& id, const json&) {
+         host.reload_id = id;
+         webkit_web_view_reload(host.web_view);
+       }},
+      {"site-data", [&host](const json& id, const json&) { site_data(host, id); }},
+  };
 }
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
@@ -134,12 +119,11 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   if (event != WEBKIT_LOAD_FINISHED) return;
   if (!host.ready) {
     host.ready = true;
-    quorvane::testing::watch_standard_input([&host](const std::string& line) { handle(host, line); },
-                                            [&host] { g_main_loop_quit(host.loop); });
     const std::string version = std::to_string(webkit_get_major_version()) + "." +
                                 std::to_string(webkit_get_minor_version()) + "." +
                                 std::to_string(webkit_get_micro_version());
-    quorvane::testing::send_line(json{{"ready", true}, {"version", version}});
+    quorvane::testing::serve_requests(host.web_view, own_requests(host), [&host] { g_main_loop_quit(host.loop.get()); },
+                                      json{{"ready", true}, {"version", version}});
   } else if (!host.reload_id.is_null()) {
     answer(host.reload_id, true, true);
     host.reload_id = nullptr;
@@ -156,9 +140,9 @@ int main(int argc, char** argv) {
   gtk_init();
   const std::filesystem::path profile(argv[2]);
   Host host;
-  host.loop = g_main_loop_new(nullptr, FALSE);
-  host.session = webkit_network_session_new((profile / "data").c_str(), (profile / "cache").c_str());
-  host.web_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", host.session, nullptr));
+  host.loop.reset(g_main_loop_new(nullptr, FALSE));
+  host.session.reset(webkit_network_session_new((profile / "data").c_str(), (profile / "cache").c_str()));
+  host.web_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", host.session.get(), nullptr));
   host.picker = [&host](GtkWindow*, const std::function<void(std::optional<std::filesystem::path>)>& done) {
     done(std::exchange(host.next_folder, std::nullopt));
   };
@@ -171,9 +155,7 @@ int main(int argc, char** argv) {
   gtk_window_present(GTK_WINDOW(window));
   webkit_web_view_load_uri(host.web_view, argv[1]);
 
-  g_main_loop_run(host.loop);
+  g_main_loop_run(host.loop.get());
   gtk_window_destroy(GTK_WINDOW(window));
-  g_object_unref(host.session);
-  g_main_loop_unref(host.loop);
   return 0;
 }

@@ -2,14 +2,17 @@
 // application action that does what its role means on a Linux desktop, for the
 // main window and its web view; nothing is sent to the page.
 
+#include "shell/gtk/application_menu.hpp"
+
 #include <algorithm>
 #include <exception>
 #include <string_view>
 #include <set>
 #include <variant>
 
-#include "shell/gtk/gobject_ptr.hpp"
-#include "shell/gtk/gtk_parts.hpp"
+#include "shell/gtk/glib_ptr.hpp"
+#include "shell/gtk/page_actions.hpp"
+#include "shell/gtk/page_zoom.hpp"
 
 namespace quorvane::gtk {
 namespace {
@@ -35,11 +38,11 @@ class ModelWriter {
  public:
   explicit ModelWriter(ApplicationMenu& menu) : menu_(menu) {}
 
-  GMenu* menu_bar() {
-    GMenu* bar = g_menu_new();
+  GObjectPtr<GMenu> menu_bar() {
+    GObjectPtr<GMenu> bar(g_menu_new());
     // A GTK menu bar holds submenus only.
     for (const auto& entry : menu_.menu.entries) {
-      if (const auto* submenu = std::get_if<Submenu>(&entry.value)) append_submenu(bar, *submenu);
+      if (const auto* submenu = std::get_if<Submenu>(&entry.value)) append_submenu(bar.get(), *submenu);
     }
     return bar;
   }
@@ -135,13 +138,10 @@ void unwatch(T*& slot) {
   slot = nullptr;
 }
 
-GdkTexture* texture_from_png(const std::vector<std::uint8_t>& png) {
-  GBytes* bytes = g_bytes_new(png.data(), png.size());
-  GError* error = nullptr;
-  GdkTexture* texture = gdk_texture_new_from_bytes(bytes, &error);
-  g_bytes_unref(bytes);
-  g_clear_error(&error);  // an unreadable icon leaves the dialog without one
-  return texture;
+GObjectPtr<GdkTexture> texture_from_png(const std::vector<std::uint8_t>& png) {
+  const GBytesPtr bytes(g_bytes_new(png.data(), png.size()));
+  GErrorPtr error;  // an unreadable icon leaves the dialog without one
+  return GObjectPtr<GdkTexture>(gdk_texture_new_from_bytes(bytes.get(), out(error)));
 }
 
 // Runs once, when the About dialog gives its first focus. A label selects
@@ -169,19 +169,17 @@ void give_application_keys(const ApplicationMenu& menu, GtkWindow* dialog) {
   gtk_widget_insert_action_group(GTK_WIDGET(dialog), "app", G_ACTION_GROUP(menu.application));
   GtkEventController* keys = gtk_shortcut_controller_new();
   gtk_shortcut_controller_set_scope(GTK_SHORTCUT_CONTROLLER(keys), GTK_SHORTCUT_SCOPE_MANAGED);
-  char** actions = gtk_application_list_action_descriptions(menu.application);
-  for (char** action = actions; *action != nullptr; ++action) {
-    char** accelerators = gtk_application_get_accels_for_action(menu.application, *action);
-    for (char** accelerator = accelerators; *accelerator != nullptr; ++accelerator) {
+  const GStrvPtr actions(gtk_application_list_action_descriptions(menu.application));
+  for (char** action = actions.get(); *action != nullptr; ++action) {
+    const GStrvPtr accelerators(gtk_application_get_accels_for_action(menu.application, *action));
+    for (char** accelerator = accelerators.get(); *accelerator != nullptr; ++accelerator) {
       GtkShortcutAction* what = std::string_view(*action) == "app.close-window"
                                     ? gtk_named_action_new("window.close")
                                     : gtk_named_action_new(*action);
       gtk_shortcut_controller_add_shortcut(GTK_SHORTCUT_CONTROLLER(keys),
                                            gtk_shortcut_new(gtk_shortcut_trigger_parse_string(*accelerator), what));
     }
-    g_strfreev(accelerators);
   }
-  g_strfreev(actions);
   gtk_widget_add_controller(GTK_WIDGET(dialog), keys);
 }
 
@@ -213,9 +211,8 @@ void show_about(ApplicationMenu& menu, guint32 panel) {
       // holds sharper members of the same icon than the 64-pixel one.
       gtk_about_dialog_set_logo_icon_name(dialog, menu.icon_name.c_str());
     } else if (about.icon_png) {
-      if (GdkTexture* icon = texture_from_png(*about.icon_png)) {
-        gtk_about_dialog_set_logo(dialog, GDK_PAINTABLE(icon));
-        g_object_unref(icon);
+      if (const auto icon = texture_from_png(*about.icon_png)) {
+        gtk_about_dialog_set_logo(dialog, GDK_PAINTABLE(icon.get()));
       }
     }
   }
@@ -242,17 +239,16 @@ void zoom(const ApplicationMenu& menu, PageZoom change) {
   if (menu.web_view != nullptr) zoom_page(menu.web_view, change);
 }
 
-void toggle(GtkWindow* window, gboolean (*is_on)(GtkWindow*), void (*on)(GtkWindow*), void (*off)(GtkWindow*)) {
-  if (is_on(window)) {
-    off(window);
-  } else {
-    on(window);
-  }
-}
-
 // Runs `act` on the main window, if it is still open.
 void on_main_window(const ApplicationMenu& menu, void (*act)(GtkWindow*)) {
   if (menu.main_window != nullptr) act(menu.main_window);
+}
+
+// Switches a state of the main window, if it is still open: `off` when
+// `is_on` says it is on, `on` otherwise.
+template <gboolean (*is_on)(GtkWindow*), void (*on)(GtkWindow*), void (*off)(GtkWindow*)>
+void toggle_main_window(ApplicationMenu& menu, GVariant*) {
+  on_main_window(menu, [](GtkWindow* window) { is_on(window) ? off(window) : on(window); });
 }
 
 using Perform = void (*)(ApplicationMenu& menu, GVariant* parameter);
@@ -287,20 +283,11 @@ constexpr RoleAction role_actions[] = {
     {MenuRole::SelectAll, "select-all",
      [](ApplicationMenu& menu, GVariant*) { edit(menu, WEBKIT_EDITING_COMMAND_SELECT_ALL); }},
     {MenuRole::ToggleFullScreen, "toggle-fullscreen",
-     [](ApplicationMenu& menu, GVariant*) {
-       on_main_window(menu, [](GtkWindow* window) {
-         toggle(window, gtk_window_is_fullscreen, gtk_window_fullscreen, gtk_window_unfullscreen);
-       });
-     }},
+     toggle_main_window<gtk_window_is_fullscreen, gtk_window_fullscreen, gtk_window_unfullscreen>},
     {MenuRole::Minimize, "minimize",
      [](ApplicationMenu& menu, GVariant*) { on_main_window(menu, gtk_window_minimize); }},
     // Zoom switches between the window's own size and filling the screen.
-    {MenuRole::Zoom, "zoom",
-     [](ApplicationMenu& menu, GVariant*) {
-       on_main_window(menu, [](GtkWindow* window) {
-         toggle(window, gtk_window_is_maximized, gtk_window_maximize, gtk_window_unmaximize);
-       });
-     }},
+    {MenuRole::Zoom, "zoom", toggle_main_window<gtk_window_is_maximized, gtk_window_maximize, gtk_window_unmaximize>},
     {MenuRole::ActualSize, "zoom-actual-size",
      [](ApplicationMenu& menu, GVariant*) { zoom(menu, PageZoom::ActualSize); }},
     {MenuRole::ZoomIn, "zoom-in", [](ApplicationMenu& menu, GVariant*) { zoom(menu, PageZoom::In); }},
@@ -410,7 +397,7 @@ void install_application_menu(GtkApplication* application, ApplicationMenu& menu
   install_page_actions(application, menu);
 
   ModelWriter writer(menu);
-  GObjectPtr<GMenu> bar(writer.menu_bar());
+  const GObjectPtr<GMenu> bar = writer.menu_bar();
   for (const PageEntry& entry : menu.page_entries_shown) {
     if (!entry.key) continue;
     const std::string name = std::string("app.") + page_action_name(entry.action);

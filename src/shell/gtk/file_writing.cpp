@@ -1,10 +1,13 @@
 // Saving a file the user chose, and telling the user when that failed.
 
+#include "shell/gtk/file_writing.hpp"
+
 #include <glib/gstdio.h>
 
 #include <string>
 
-#include "shell/gtk/gtk_parts.hpp"
+#include "shell/gtk/glib_ptr.hpp"
+#include "shell/gtk/gtk_compat.hpp"
 
 namespace quorvane::gtk {
 namespace {
@@ -30,25 +33,19 @@ std::string plain_reason(const GError* error, const std::filesystem::path& path)
 }  // namespace
 
 Result<void> write_file_whole(const std::filesystem::path& path, std::string_view text) {
-  GError* error = nullptr;
+  GErrorPtr error;
   // A temporary file beside the target, renamed over it once it is complete;
   // GLib removes the temporary file when any step fails.
   const bool written = g_file_set_contents_full(path.c_str(), text.data(), static_cast<gssize>(text.size()),
-                                                G_FILE_SET_CONTENTS_CONSISTENT, 0666, &error);
+                                                G_FILE_SET_CONTENTS_CONSISTENT, 0666, out(error));
   if (written) return {};
-  std::string reason = plain_reason(error, path);
-  g_clear_error(&error);
-  return Error{std::move(reason)};
+  return Error{plain_reason(error.get(), path)};
 }
 
-G_GNUC_BEGIN_IGNORE_DEPRECATIONS
 void show_failure(GtkWindow* parent, const std::string& what, const std::string& why) {
-  GtkWidget* dialog = gtk_message_dialog_new(parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                                             GTK_MESSAGE_ERROR, GTK_BUTTONS_CLOSE, "%s", what.c_str());
-  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", why.c_str());
+  GtkWidget* dialog = new_message_dialog(parent, GTK_MESSAGE_ERROR, GTK_BUTTONS_CLOSE, what, why);
   g_signal_connect(dialog, "response", G_CALLBACK(gtk_window_destroy), nullptr);
   gtk_window_present(GTK_WINDOW(dialog));
 }
-G_GNUC_END_IGNORE_DEPRECATIONS
 
 }  // namespace quorvane::gtk

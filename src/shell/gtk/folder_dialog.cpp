@@ -16,7 +16,7 @@
 //
 // GtkFileChooserDialog is the dialog GtkFileChooserNative shows outside a
 // sandbox; both give way to GtkFileDialog in later GTK versions, where this
-// needs looking at again.
+// needs looking at again (gtk_compat.hpp).
 
 #include <filesystem>
 #include <functional>
@@ -25,8 +25,9 @@
 #include <system_error>
 #include <utility>
 
-#include "shell/gtk/gobject_ptr.hpp"
-#include "shell/gtk/gtk_shell.hpp"
+#include "shell/gtk/folder_dialog.hpp"
+#include "shell/gtk/glib_ptr.hpp"
+#include "shell/gtk/gtk_compat.hpp"
 
 namespace quorvane::gtk {
 namespace {
@@ -36,22 +37,10 @@ using FolderDone = std::function<void(std::optional<std::filesystem::path>)>;
 // Any positive answer that GTK does not take for "accept".
 constexpr int open_answer = 1;
 
-std::optional<std::filesystem::path> chosen_folder(GtkFileChooser* chooser) {
-  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-  GObjectPtr<GFile> file(gtk_file_chooser_get_file(chooser));
-  G_GNUC_END_IGNORE_DEPRECATIONS
-  if (!file) return std::nullopt;
-  char* path = g_file_get_path(file.get());
-  if (path == nullptr) return std::nullopt;  // not a local folder
-  std::filesystem::path folder(path);
-  g_free(path);
-  return folder;
-}
-
 void on_answer(GtkDialog* dialog, int answer, gpointer data) {
   const std::unique_ptr<FolderDone> done(static_cast<FolderDone*>(data));
   std::optional<std::filesystem::path> folder;
-  if (answer == open_answer) folder = chosen_folder(GTK_FILE_CHOOSER(dialog));
+  if (answer == open_answer) folder = chosen_local_path(GTK_FILE_CHOOSER(dialog));
   gtk_window_destroy(GTK_WINDOW(dialog));
   (*done)(std::move(folder));
 }
@@ -64,21 +53,15 @@ std::filesystem::path start_folder(const std::optional<std::filesystem::path>& l
   return g_get_home_dir();
 }
 
-G_GNUC_BEGIN_IGNORE_DEPRECATIONS
 void pick_folder(GtkWindow* parent, const std::filesystem::path& start, FolderDone done) {
-  GtkWidget* dialog = gtk_file_chooser_dialog_new("Open folder", parent, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER,
-                                                  "_Cancel", GTK_RESPONSE_CANCEL, "_Open", open_answer, nullptr);
-  gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+  // Enter answers with Open, and Open looks as it does in every other dialog.
+  GtkWidget* dialog = new_file_dialog("Open folder", parent, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "_Open", open_answer);
   // Should GTK refuse the folder, the dialog opens where GTK would open it.
   GObjectPtr<GFile> folder(g_file_new_for_path(start.c_str()));
-  gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), folder.get(), nullptr);
-  // Enter answers with Open, and Open looks as it does in every other dialog.
-  gtk_dialog_set_default_response(GTK_DIALOG(dialog), open_answer);
-  gtk_widget_add_css_class(gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), open_answer), "suggested-action");
+  show_folder_in(GTK_FILE_CHOOSER(dialog), folder.get(), nullptr);
   g_signal_connect(dialog, "response", G_CALLBACK(on_answer), new FolderDone(std::move(done)));
   gtk_window_present(GTK_WINDOW(dialog));
 }
-G_GNUC_END_IGNORE_DEPRECATIONS
 
 }  // namespace
 

@@ -6,16 +6,23 @@
 #include <optional>
 #include <string>
 
-#include "shell/gtk/gobject_ptr.hpp"
-#include "shell/gtk/gtk_parts.hpp"
+#include "shell/gtk/application_menu.hpp"
+#include "shell/gtk/asset_scheme.hpp"
+#include "shell/gtk/folder_input.hpp"
+#include "shell/gtk/glib_ptr.hpp"
+#include "shell/gtk/key_translator_focus.hpp"
 #include "shell/gtk/load_filter.hpp"
+#include "shell/gtk/main_window.hpp"
+#include "shell/gtk/navigation_policy.hpp"
+#include "shell/gtk/page_actions.hpp"
+#include "shell/gtk/page_zoom.hpp"
 #include "shell/gtk/private_session.hpp"
 
 namespace quorvane::gtk {
 namespace {
 
 // What the GTK callbacks need while the application runs.
-struct Session {
+struct RunState {
   const ShellConfig* config = nullptr;
   const CommandHandler* commands = nullptr;
   std::size_t reply_capacity = 0;
@@ -28,10 +35,10 @@ struct Session {
 };
 
 void on_load_changed(WebKitWebView* web_view, WebKitLoadEvent event, gpointer user_data) {
-  const auto& session = *static_cast<Session*>(user_data);
-  if (event != WEBKIT_LOAD_FINISHED || !*session.page_loaded) return;
+  const auto& state = *static_cast<RunState*>(user_data);
+  if (event != WEBKIT_LOAD_FINISHED || !*state.page_loaded) return;
   try {
-    (*session.page_loaded)(GTK_WINDOW(gtk_widget_get_root(GTK_WIDGET(web_view))), web_view);
+    (*state.page_loaded)(GTK_WINDOW(gtk_widget_get_root(GTK_WIDGET(web_view))), web_view);
   } catch (const std::exception& error) {
     g_warning("page loaded listener failed: %s", error.what());
   } catch (...) {
@@ -39,45 +46,44 @@ void on_load_changed(WebKitWebView* web_view, WebKitLoadEvent event, gpointer us
   }
 }
 
+// What is set up once for the whole process, as GTK starts: the menu and its
+// actions, the window icon, and the app's scheme on the default web context,
+// which lives as long as the process and takes a scheme only once.
 void on_startup(GtkApplication* application, gpointer user_data) {
-  install_application_menu(application, static_cast<Session*>(user_data)->menu);
-}
-
-void on_activate(GtkApplication* application, gpointer user_data) {
-  auto& session = *static_cast<Session*>(user_data);
-  if (gtk_application_get_windows(application) != nullptr) return;  // the one window is already open
-  const ShellConfig& config = *session.config;
-
+  auto& state = *static_cast<RunState*>(user_data);
+  const ShellConfig& config = *state.config;
+  install_application_menu(application, state.menu);
   const std::string application_id(config.identity.application_id);
   install_default_window_icon(application_id.c_str());
+  register_asset_scheme(webkit_web_context_get_default(), *config.assets);
+}
 
-  // The default web context lives as long as the process, and a scheme can be
-  // registered with it only once.
+// Opens the main window, unless it is open already.
+void on_activate(GtkApplication* application, gpointer user_data) {
+  auto& state = *static_cast<RunState*>(user_data);
+  if (gtk_application_get_windows(application) != nullptr) return;  // the one window is already open
+  const ShellConfig& config = *state.config;
+
   WebKitWebContext* context = webkit_web_context_get_default();
-  static bool scheme_registered = false;
-  if (!scheme_registered) {
-    register_asset_scheme(context, *config.assets);
-    scheme_registered = true;
-  }
-
-  GObjectPtr<WebKitUserContentManager> content_manager(new_bridge_content_manager(*session.commands, session.reply_capacity));
-  listen_to_page_state(content_manager.get(), session.page_state);
+  const GObjectPtr<WebKitUserContentManager> content_manager =
+      new_bridge_content_manager(*state.commands, state.reply_capacity);
+  listen_to_page_state(content_manager.get(), state.page_state);
   auto* web_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "network-session",
                                                 private_network_session(), "user-content-manager",
                                                 content_manager.get(), nullptr));
   restrict_navigation(web_view);
   keep_key_translator_out_of_focus(web_view);
   zoom_with_control_and_wheel(web_view);
-  answer_file_choosers_with_folders(web_view, session.folder_picker);
-  g_signal_connect(web_view, "load-changed", G_CALLBACK(on_load_changed), &session);
+  answer_file_choosers_with_folders(web_view, state.folder_picker);
+  g_signal_connect(web_view, "load-changed", G_CALLBACK(on_load_changed), &state);
 
   GtkWindow* window = new_window_from_record(application, config.main_window, GTK_WIDGET(web_view));
-  attach_application_menu(session.menu, GTK_APPLICATION_WINDOW(window), web_view);
+  attach_application_menu(state.menu, GTK_APPLICATION_WINDOW(window), web_view);
   size_window_for_content(window, GTK_WIDGET(web_view), config.main_window.inner_size);
   const std::string page = std::string(app_origin) + std::string(config.main_window.initial_page);
-  auto view = std::make_shared<GObjectPtr<WebKitWebView>>(WEBKIT_WEB_VIEW(g_object_ref(web_view)));
-  session.load_filter->apply_then(content_manager.get(),
-                                  [view, page] { webkit_web_view_load_uri(view->get(), page.c_str()); });
+  state.load_filter->apply_then(content_manager.get(), [view = GObjectPtr<WebKitWebView>::share(web_view), page] {
+    webkit_web_view_load_uri(view.get(), page.c_str());
+  });
   show_window_from_record(window, config.main_window);
 }
 
@@ -102,16 +108,16 @@ Result<void> open_display() {
 // failure there ends the run, which then fails like any start-up failure.
 template <void (*set_up)(GtkApplication*, gpointer)>
 void guarded(GtkApplication* application, gpointer user_data) {
-  auto& session = *static_cast<Session*>(user_data);
+  auto& state = *static_cast<RunState*>(user_data);
   try {
     set_up(application, user_data);
     return;
   } catch (const std::bad_alloc&) {
-    session.failure = "out of memory while opening the window";
+    state.failure = "out of memory while opening the window";
   } catch (const std::exception& error) {
-    session.failure = error.what();
+    state.failure = error.what();
   } catch (...) {
-    session.failure = "the window could not be opened";
+    state.failure = "the window could not be opened";
   }
   g_application_quit(G_APPLICATION(application));
 }
@@ -130,26 +136,26 @@ Result<void> GtkShell::run(const ShellConfig& config) {
       .default_window_icon_png = config.default_window_icon_png,
   };
 
-  Session session;
-  session.config = &config;
-  session.commands = &command_handler_;
-  session.reply_capacity = reply_capacity_;
-  session.folder_picker = folder_picker_ ? folder_picker_ : native_folder_picker();
-  session.page_loaded = &page_loaded_;
+  RunState state;
+  state.config = &config;
+  state.commands = &command_handler_;
+  state.reply_capacity = reply_capacity_;
+  state.folder_picker = folder_picker_ ? folder_picker_ : native_folder_picker();
+  state.page_loaded = &page_loaded_;
   if (menu_builder_) {
     auto menu = menu_builder_(handle);
     if (!menu) return menu.error();
-    session.menu.menu = std::move(menu).value();
+    state.menu.menu = std::move(menu).value();
   }
-  session.menu.icon_name = std::string(config.identity.application_id);
-  session.menu.default_window_icon_png = config.default_window_icon_png;
-  session.menu.on_item_chosen = [this, &handle](const std::string& id) {
+  state.menu.icon_name = std::string(config.identity.application_id);
+  state.menu.default_window_icon_png = config.default_window_icon_png;
+  state.menu.on_item_chosen = [this, &handle](const std::string& id) {
     if (menu_event_listener_) menu_event_listener_(handle, MenuEvent{id});
   };
-  session.menu.save_picker = &save_picker_;
-  session.menu.print_runner = &print_runner_;
-  session.page_state = [&session](std::string_view report) {
-    if (const auto state = page_state_from_json(report)) follow_page_state(session.menu, *state);
+  state.menu.save_picker = &save_picker_;
+  state.menu.print_runner = &print_runner_;
+  state.page_state = [&state](std::string_view report) {
+    if (const auto reported = page_state_from_json(report)) follow_page_state(state.menu, *reported);
   };
 
   const std::string application_id(config.identity.application_id);
@@ -157,16 +163,16 @@ Result<void> GtkShell::run(const ShellConfig& config) {
   // instance that is already running.
   GObjectPtr<GtkApplication> application(
       gtk_application_new(application_id.c_str(), G_APPLICATION_NON_UNIQUE));
-  g_signal_connect(application.get(), "startup", G_CALLBACK(guarded<on_startup>), &session);
-  g_signal_connect(application.get(), "activate", G_CALLBACK(guarded<on_activate>), &session);
+  g_signal_connect(application.get(), "startup", G_CALLBACK(guarded<on_startup>), &state);
+  g_signal_connect(application.get(), "activate", G_CALLBACK(guarded<on_activate>), &state);
   // Compiled while GTK starts; the page loads once it is ready.
-  LoadFilter load_filter([&session, app = application.get()](const std::string& failure) {
-    session.failure = failure;
+  LoadFilter load_filter([&state, app = application.get()](const std::string& failure) {
+    state.failure = failure;
     g_application_quit(G_APPLICATION(app));
   });
-  session.load_filter = &load_filter;
+  state.load_filter = &load_filter;
   const int status = g_application_run(G_APPLICATION(application.get()), 0, nullptr);
-  if (session.failure) return Error{*session.failure};
+  if (state.failure) return Error{*state.failure};
   if (status != 0) return Error{"the application ended with status " + std::to_string(status)};
   return {};
 }

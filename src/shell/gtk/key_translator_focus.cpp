@@ -11,7 +11,7 @@
 // This can go once WebKitGTK keeps that widget out of the focus chain itself
 // (WebKitGTK 2.54 still does not).
 
-#include "shell/gtk/gtk_parts.hpp"
+#include "shell/gtk/key_translator_focus.hpp"
 
 namespace quorvane::gtk {
 

@@ -12,8 +12,7 @@
 #include <string_view>
 #include <utility>
 
-#include "shell/gtk/gobject_ptr.hpp"
-#include "shell/gtk/gtk_shell.hpp"
+#include "shell/gtk/asset_scheme.hpp"
 
 namespace quorvane::gtk {
 namespace {
@@ -49,54 +48,45 @@ std::string load_rules(const std::string& origin) {
 }
 
 LoadFilter::LoadFilter(std::function<void(const std::string& failure)> failed) : failed_(std::move(failed)) {
-  GError* error = nullptr;
-  char* folder = g_dir_make_tmp("quorvane-rules-XXXXXX", &error);
-  if (folder == nullptr) {
+  GErrorPtr error;
+  const GCharPtr folder(g_dir_make_tmp("quorvane-rules-XXXXXX", out(error)));
+  if (!folder) {
     failure_ = std::string("no temporary folder for the web view's load filter: ") + error->message;
-    g_error_free(error);
     return;
   }
-  storage_ = folder;
-  g_free(folder);
+  storage_ = folder.get();
 
   const std::string rules = load_rules(app_origin);
-  cancellable_ = g_cancellable_new();
+  cancellable_.reset(g_cancellable_new());
   GObjectPtr<WebKitUserContentFilterStore> store(webkit_user_content_filter_store_new(storage_.c_str()));
-  GBytes* source = g_bytes_new(rules.data(), rules.size());
-  webkit_user_content_filter_store_save(store.get(), filter_identifier, source, cancellable_, on_compiled, this);
-  g_bytes_unref(source);
+  const GBytesPtr source(g_bytes_new(rules.data(), rules.size()));
+  webkit_user_content_filter_store_save(store.get(), filter_identifier, source.get(), cancellable_.get(), on_compiled,
+                                        this);
 }
 
 LoadFilter::~LoadFilter() {
-  if (cancellable_ != nullptr) {
-    g_cancellable_cancel(cancellable_);  // a compilation still running no longer reports here
-    g_object_unref(cancellable_);
-  }
-  if (filter_ != nullptr) webkit_user_content_filter_unref(filter_);
-  release_pending();
+  // A compilation still running no longer reports here.
+  if (cancellable_) g_cancellable_cancel(cancellable_.get());
   std::error_code ignored;
   if (!storage_.empty()) std::filesystem::remove_all(storage_, ignored);
 }
 
 void LoadFilter::apply_then(WebKitUserContentManager* manager, std::function<void()> load) {
-  if (filter_ != nullptr) {
-    webkit_user_content_manager_add_filter(manager, filter_);
+  if (filter_) {
+    webkit_user_content_manager_add_filter(manager, filter_.get());
     load();
   } else if (failure_) {
     failed_(*failure_);
   } else {
-    pending_.push_back({WEBKIT_USER_CONTENT_MANAGER(g_object_ref(manager)), std::move(load)});
+    pending_.push_back({GObjectPtr<WebKitUserContentManager>::share(manager), std::move(load)});
   }
 }
 
 void LoadFilter::on_compiled(GObject* store, GAsyncResult* result, gpointer data) {
-  GError* error = nullptr;
-  WebKitUserContentFilter* filter =
-      webkit_user_content_filter_store_save_finish(WEBKIT_USER_CONTENT_FILTER_STORE(store), result, &error);
-  if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
-    g_error_free(error);
-    return;  // the filter is gone
-  }
+  GErrorPtr error;
+  WebKitUserContentFilterPtr filter(
+      webkit_user_content_filter_store_save_finish(WEBKIT_USER_CONTENT_FILTER_STORE(store), result, out(error)));
+  if (g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;  // the filter is gone
   auto& self = *static_cast<LoadFilter*>(data);
   // The compiled list stays mapped in memory for the life of the process; the
   // copy on disk is not needed again.
@@ -104,27 +94,20 @@ void LoadFilter::on_compiled(GObject* store, GAsyncResult* result, gpointer data
   std::filesystem::remove_all(self.storage_, ignored);
   self.storage_.clear();
 
-  if (filter == nullptr) {
+  if (!filter) {
     self.failure_ = std::string("the web view's load filter could not be compiled: ") +
-                    (error != nullptr ? error->message : "the engine gave no reason");
-    g_clear_error(&error);
-    self.release_pending();
+                    (error ? error->message : "the engine gave no reason");
+    self.pending_.clear();
     self.failed_(*self.failure_);
     return;
   }
-  self.filter_ = filter;
+  self.filter_ = std::move(filter);
   auto pending = std::move(self.pending_);
   self.pending_.clear();
   for (auto& [manager, load] : pending) {
-    webkit_user_content_manager_add_filter(manager, filter);
+    webkit_user_content_manager_add_filter(manager.get(), self.filter_.get());
     load();
-    g_object_unref(manager);
   }
-}
-
-void LoadFilter::release_pending() {
-  for (auto& [manager, load] : pending_) g_object_unref(manager);
-  pending_.clear();
 }
 
 }  // namespace quorvane::gtk

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "shell/gtk/glib_ptr.hpp"
+
 namespace quorvane::gtk {
 
 // The rule list, in the web engine's content-blocker JSON: every load is
@@ -37,15 +39,14 @@ class LoadFilter {
 
  private:
   static void on_compiled(GObject* store, GAsyncResult* result, gpointer data);
-  void release_pending();
 
   std::function<void(const std::string&)> failed_;
   std::filesystem::path storage_;
-  GCancellable* cancellable_ = nullptr;
-  WebKitUserContentFilter* filter_ = nullptr;
+  GObjectPtr<GCancellable> cancellable_;
+  WebKitUserContentFilterPtr filter_;
   std::optional<std::string> failure_;
   struct Pending {
-    WebKitUserContentManager* manager;
+    GObjectPtr<WebKitUserContentManager> manager;
     std::function<void()> load;
   };
   std::vector<Pending> pending_;

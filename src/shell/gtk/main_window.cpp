@@ -1,4 +1,6 @@
-#include "shell/gtk/gtk_parts.hpp"
+#include "shell/gtk/main_window.hpp"
+
+#include <string>
 
 // Generated from icons/64x64.png when the program is built.
 extern "C" void quorvane_window_icon_register_resource(void);
@@ -54,11 +56,7 @@ void size_window_for_content(GtkWindow* window, GtkWidget* content, LogicalSize 
 void install_default_window_icon(const char* icon_name) {
   GdkDisplay* display = gdk_display_get_default();
   if (display == nullptr) return;
-  static bool registered = false;
-  if (!registered) {
-    quorvane_window_icon_register_resource();
-    registered = true;
-  }
+  quorvane_window_icon_register_resource();
   // The icon is compiled into the program as a resource laid out like an icon
   // theme folder, so GTK finds it by name without any file on disk.
   gtk_icon_theme_add_resource_path(gtk_icon_theme_get_for_display(display), QUORVANE_ICON_RESOURCE_PATH);

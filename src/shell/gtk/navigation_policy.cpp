@@ -1,6 +1,8 @@
+#include "shell/gtk/navigation_policy.hpp"
+
 #include <string_view>
 
-#include "shell/gtk/gtk_parts.hpp"
+#include "shell/gtk/asset_scheme.hpp"
 
 namespace quorvane::gtk {
 namespace {

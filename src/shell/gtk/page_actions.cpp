@@ -4,12 +4,14 @@
 // bridge script). The page's own actions are reached through the bridge
 // script's object; the saving and printing are the shell's.
 
+#include "shell/gtk/page_actions.hpp"
+
 #include <exception>
 #include <memory>
 #include <string>
 
-#include "shell/gtk/gobject_ptr.hpp"
-#include "shell/gtk/gtk_parts.hpp"
+#include "shell/gtk/file_writing.hpp"
+#include "shell/gtk/glib_ptr.hpp"
 
 namespace quorvane::gtk {
 namespace {
@@ -22,10 +24,8 @@ void run_in_page(WebKitWebView* web_view, const char* script) {
 std::string string_member(JSCValue* object, const char* name) {
   GObjectPtr<JSCValue> member(jsc_value_object_get_property(object, name));
   if (!member || !jsc_value_is_string(member.get())) return {};
-  char* text = jsc_value_to_string(member.get());
-  std::string value = text != nullptr ? text : "";
-  g_free(text);
-  return value;
+  const GCharPtr text(jsc_value_to_string(member.get()));
+  return text ? text.get() : "";
 }
 
 void open_folder(ApplicationMenu& menu) {
@@ -51,9 +51,8 @@ void export_history(ApplicationMenu& menu) {
       menu.web_view, "window.__QUORVANE_INTERNALS__?.historyFile?.() ?? null", -1, nullptr, nullptr, nullptr,
       +[](GObject* source, GAsyncResult* result, gpointer data) {
         auto& menu = *static_cast<ApplicationMenu*>(data);
-        GError* error = nullptr;
-        GObjectPtr<JSCValue> file(webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error));
-        g_clear_error(&error);
+        GErrorPtr error;
+        GObjectPtr<JSCValue> file(webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, out(error)));
         // No dashboard on show any more: nothing to save.
         if (!file || !jsc_value_is_object(file.get())) return;
         try {
@@ -74,30 +73,32 @@ void print_page(ApplicationMenu& menu) {
       +[](GObject* source, GAsyncResult* result, gpointer data) {
         auto& menu = *static_cast<ApplicationMenu*>(data);
         auto* web_view = WEBKIT_WEB_VIEW(source);
-        GError* error = nullptr;
-        GObjectPtr<JSCValue> ignored(webkit_web_view_call_async_javascript_function_finish(web_view, result, &error));
-        g_clear_error(&error);
-        WebKitPrintOperation* operation = webkit_print_operation_new(web_view);
+        GErrorPtr error;
+        GObjectPtr<JSCValue> ignored(webkit_web_view_call_async_javascript_function_finish(web_view, result, out(error)));
+        GObjectPtr<WebKitPrintOperation> operation(webkit_print_operation_new(web_view));
+        // The operation's reference is handed over below, and let go here
+        // once printing has finished, or at once when it never started.
         const auto back_to_screen = +[](WebKitPrintOperation* done, gpointer data) {
+          const GObjectPtr<WebKitPrintOperation> finished(done);
           const auto& menu = *static_cast<ApplicationMenu*>(data);
           if (menu.web_view != nullptr) {
             run_in_page(menu.web_view, "window.__QUORVANE_INTERNALS__?.preparePrint?.(false)");
           }
-          g_object_unref(done);
         };
-        g_signal_connect(operation, "finished", G_CALLBACK(back_to_screen), &menu);
-        g_signal_connect(operation, "failed", G_CALLBACK(+[](WebKitPrintOperation* failed, GError* why, gpointer data) {
+        g_signal_connect(operation.get(), "finished", G_CALLBACK(back_to_screen), &menu);
+        g_signal_connect(operation.get(), "failed", G_CALLBACK(+[](WebKitPrintOperation* failed, GError* why, gpointer data) {
           show_failure(static_cast<ApplicationMenu*>(data)->main_window, "The page could not be printed.",
                        why != nullptr ? why->message : "The printer reported an error.");
           (void)failed;
         }), &menu);
         bool started = false;
         try {
-          started = (*menu.print_runner)(operation, menu.main_window);
+          started = (*menu.print_runner)(operation.get(), menu.main_window);
         } catch (const std::exception& failure) {
           show_failure(menu.main_window, "The page could not be printed.", failure.what());
         }
-        if (!started) back_to_screen(operation, &menu);
+        WebKitPrintOperation* handed_over = operation.release();
+        if (!started) back_to_screen(handed_over, &menu);
       },
       &menu);
 }
@@ -158,12 +159,6 @@ void follow_page_state(ApplicationMenu& menu, const PageState& state) {
     GAction* action = g_action_map_lookup_action(G_ACTION_MAP(menu.application), page_action_name(entry.action));
     if (action != nullptr) g_simple_action_set_enabled(G_SIMPLE_ACTION(action), allows(state, entry.enabled_when));
   }
-}
-
-PrintRunner native_print_dialog() {
-  return [](WebKitPrintOperation* operation, GtkWindow* parent) {
-    return webkit_print_operation_run_dialog(operation, parent) == WEBKIT_PRINT_OPERATION_RESPONSE_PRINT;
-  };
 }
 
 }  // namespace quorvane::gtk

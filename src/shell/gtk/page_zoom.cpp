@@ -3,8 +3,9 @@
 // in every GTK application with a web view. WebKitGTK leaves both to the
 // application.
 
+#include "shell/gtk/page_zoom.hpp"
+
 #include "app/page_zoom.hpp"
-#include "shell/gtk/gtk_parts.hpp"
 
 namespace quorvane::gtk {
 namespace {

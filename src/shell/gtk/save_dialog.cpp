@@ -7,7 +7,7 @@
 // folder_dialog.cpp). This dialog's Save button closes it with an answer of
 // its own, so nothing is recorded, and the dialog asks before replacing a file
 // itself, with the words GTK uses. Like the folder dialog, this needs looking
-// at again where GtkFileDialog replaces GtkFileChooserDialog.
+// at again where GtkFileDialog replaces GtkFileChooserDialog (gtk_compat.hpp).
 
 #include <filesystem>
 #include <functional>
@@ -15,8 +15,9 @@
 #include <optional>
 #include <string>
 
-#include "shell/gtk/gobject_ptr.hpp"
-#include "shell/gtk/gtk_shell.hpp"
+#include "shell/gtk/glib_ptr.hpp"
+#include "shell/gtk/gtk_compat.hpp"
+#include "shell/gtk/save_dialog.hpp"
 
 namespace quorvane::gtk {
 namespace {
@@ -26,18 +27,6 @@ using SaveDone = std::function<void(std::optional<std::filesystem::path>)>;
 // Any positive answer that GTK does not take for "accept".
 constexpr int save_answer = 1;
 constexpr int replace_answer = 2;
-
-G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-
-std::optional<std::filesystem::path> chosen_file(GtkFileChooser* chooser) {
-  GObjectPtr<GFile> file(gtk_file_chooser_get_file(chooser));
-  if (!file) return std::nullopt;
-  char* path = g_file_get_path(file.get());
-  if (path == nullptr) return std::nullopt;  // not a local file
-  std::filesystem::path chosen(path);
-  g_free(path);
-  return chosen;
-}
 
 // Ends the dialog with `path` (or with nothing).
 void finish(GtkWidget* chooser, std::optional<std::filesystem::path> path) {
@@ -49,17 +38,16 @@ void finish(GtkWidget* chooser, std::optional<std::filesystem::path> path) {
 // Asks whether to replace an existing file; the save dialog stays open
 // behind the question, and comes back if the answer is no.
 void confirm_replacing(GtkWidget* chooser, const std::filesystem::path& path) {
-  GtkWidget* question = gtk_message_dialog_new(
-      GTK_WINDOW(chooser), static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
-      "A file named \u201c%s\u201d already exists. Do you want to replace it?", path.filename().c_str());
-  gtk_message_dialog_format_secondary_text(
-      GTK_MESSAGE_DIALOG(question), "The file already exists in \u201c%s\u201d. Replacing it will overwrite its contents.",
-      path.parent_path().filename().c_str());
-  gtk_dialog_add_button(GTK_DIALOG(question), "_Cancel", GTK_RESPONSE_CANCEL);
-  GtkWidget* replace = gtk_dialog_add_button(GTK_DIALOG(question), "_Replace", replace_answer);
+  GtkWidget* question = new_message_dialog(
+      GTK_WINDOW(chooser), GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
+      "A file named \u201c" + path.filename().string() + "\u201d already exists. Do you want to replace it?",
+      "The file already exists in \u201c" + path.parent_path().filename().string() +
+          "\u201d. Replacing it will overwrite its contents.");
+  add_answer(question, "_Cancel", GTK_RESPONSE_CANCEL);
+  GtkWidget* replace = add_answer(question, "_Replace", replace_answer);
   gtk_widget_add_css_class(replace, "destructive-action");
   // As in GTK's own question: Enter replaces.
-  gtk_dialog_set_default_response(GTK_DIALOG(question), replace_answer);
+  answer_enter_with(question, replace_answer);
   // Not shown by the dialog; names its window for the desktop and for tests.
   gtk_window_set_title(GTK_WINDOW(question), "Replace File");
   g_object_set_data_full(G_OBJECT(question), "path", new std::filesystem::path(path),
@@ -78,13 +66,13 @@ void on_answer(GtkDialog* dialog, int answer, gpointer) {
     finish(GTK_WIDGET(dialog), std::nullopt);
     return;
   }
-  const auto path = chosen_file(GTK_FILE_CHOOSER(dialog));
+  const auto path = chosen_local_path(GTK_FILE_CHOOSER(dialog));
   if (!path) return;  // no name yet: the dialog stays
   std::error_code error;
   if (std::filesystem::is_directory(*path, error)) {
     // A folder's name typed in: the dialog goes into the folder, as GTK's does.
     GObjectPtr<GFile> folder(g_file_new_for_path(path->c_str()));
-    gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), folder.get(), nullptr);
+    show_folder_in(GTK_FILE_CHOOSER(dialog), folder.get(), nullptr);
     return;
   }
   if (std::filesystem::exists(*path, error)) {
@@ -95,20 +83,15 @@ void on_answer(GtkDialog* dialog, int answer, gpointer) {
 }
 
 void pick_save_path(GtkWindow* parent, const std::string& suggested_name, SaveDone done) {
-  GtkWidget* dialog = gtk_file_chooser_dialog_new("Export History as CSV", parent, GTK_FILE_CHOOSER_ACTION_SAVE,
-                                                  "_Cancel", GTK_RESPONSE_CANCEL, "_Save", save_answer, nullptr);
-  gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
   // Enter answers with Save, and Save looks as it does in every other dialog.
-  gtk_dialog_set_default_response(GTK_DIALOG(dialog), save_answer);
-  gtk_widget_add_css_class(gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), save_answer), "suggested-action");
-  gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog), suggested_name.c_str());
+  GtkWidget* dialog =
+      new_file_dialog("Export History as CSV", parent, GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", save_answer);
+  suggest_file_name(GTK_FILE_CHOOSER(dialog), suggested_name.c_str());
   g_object_set_data_full(G_OBJECT(dialog), "done", new SaveDone(std::move(done)),
                          [](gpointer data) { delete static_cast<SaveDone*>(data); });
   g_signal_connect(dialog, "response", G_CALLBACK(on_answer), nullptr);
   gtk_window_present(GTK_WINDOW(dialog));
 }
-
-G_GNUC_END_IGNORE_DEPRECATIONS
 
 }  // namespace
 

@@ -1,3 +1,5 @@
+#include "shell/gtk/script_bridge.hpp"
+
 #include <jsc/jsc.h>
 
 #include <exception>
@@ -7,8 +9,9 @@
 #include <string_view>
 #include <utility>
 
-#include "shell/gtk/gobject_ptr.hpp"
-#include "shell/gtk/gtk_parts.hpp"
+#include "shell/gtk/glib_ptr.hpp"
+#include "shell/gtk/pending_replies.hpp"
+#include "shell/shell.hpp"
 
 namespace quorvane::gtk {
 namespace {
@@ -35,13 +38,11 @@ std::string command_name(JSCValue* message) {
     well_formed = GObjectPtr<JSCValue>(jsc_value_function_call(well_formed_of.get(), JSC_TYPE_VALUE, message, G_TYPE_NONE));
   }
   JSCValue* text = well_formed && jsc_value_is_string(well_formed.get()) ? well_formed.get() : message;
-  GBytes* bytes = jsc_value_to_string_as_bytes(text);
-  if (bytes == nullptr) return {};
+  const GBytesPtr bytes(jsc_value_to_string_as_bytes(text));
+  if (!bytes) return {};
   gsize size = 0;
-  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-  std::string name(data != nullptr ? data : "", size);
-  g_bytes_unref(bytes);
-  return name;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
+  return std::string(data != nullptr ? data : "", size);
 }
 
 // Replies up to this long travel inside the envelope; longer ones are
@@ -55,18 +56,17 @@ constexpr std::size_t inline_reply_bytes = std::size_t{64} << 10;
 JSCValue* script_string(JSCContext* context, std::string_view text) {
   // Made from the bytes and their length: faster than from a C string, and
   // a NUL character in the text is kept.
-  GBytes* bytes = g_bytes_new_static(text.data(), text.size());
-  JSCValue* value = jsc_value_new_string_from_bytes(context, bytes);
-  g_bytes_unref(bytes);
-  return value;
+  const GBytesPtr bytes(g_bytes_new_static(text.data(), text.size()));
+  return jsc_value_new_string_from_bytes(context, bytes.get());
 }
 
 // Every reply travels in an envelope, which the bridge script unwraps, so
 // that the page gets the value or the plain error text on every engine:
 // {ok: true, json: "…"} with the reply's JSON, {ok: true, at: "quorvane://…"}
 // where a long reply's JSON is fetched from, or {ok: false, error: "…"}.
-JSCValue* envelope(JSCContext* context, CommandReply reply) {
-  JSCValue* value = jsc_value_new_object(context, nullptr, nullptr);
+GObjectPtr<JSCValue> envelope(JSCContext* context, CommandReply reply) {
+  GObjectPtr<JSCValue> envelope(jsc_value_new_object(context, nullptr, nullptr));
+  JSCValue* value = envelope.get();
   GObjectPtr<JSCValue> ok(jsc_value_new_boolean(context, reply.ok()));
   jsc_value_object_set_property(value, "ok", ok.get());
   if (!reply.ok()) {
@@ -81,7 +81,7 @@ JSCValue* envelope(JSCContext* context, CommandReply reply) {
     GObjectPtr<JSCValue> uri(script_string(context, at));
     jsc_value_object_set_property(value, "at", uri.get());
   }
-  return value;
+  return envelope;
 }
 
 // The text an exception from a command's handler leaves the page with.
@@ -106,7 +106,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
   bool replied = false;
   const auto send = [&](CommandReply answer) {
     if (replied) return;
-    GObjectPtr<JSCValue> value(envelope(context, std::move(answer)));
+    const GObjectPtr<JSCValue> value = envelope(context, std::move(answer));
     webkit_script_message_reply_return_value(reply, value.get());
     replied = true;
   };
@@ -132,13 +132,12 @@ constexpr const char* state_channel_name = "quorvaneState";
 void on_page_state(WebKitUserContentManager*, JSCValue* message, gpointer user_data) {
   const auto& listener = *static_cast<const PageStateListener*>(user_data);
   if (!listener || !jsc_value_is_string(message)) return;
-  char* text = jsc_value_to_string(message);
+  const GCharPtr text(jsc_value_to_string(message));
   try {
-    listener(text != nullptr ? text : "");
+    listener(text ? text.get() : "");
   } catch (...) {
     // A report that cannot be taken leaves the entries as they were.
   }
-  g_free(text);
 }
 
 }  // namespace
@@ -149,21 +148,22 @@ void listen_to_page_state(WebKitUserContentManager* manager, const PageStateList
                    const_cast<PageStateListener*>(&listener));
 }
 
-WebKitUserContentManager* new_bridge_content_manager(const CommandHandler& handler, std::size_t reply_capacity) {
-  WebKitUserContentManager* manager = webkit_user_content_manager_new();
+GObjectPtr<WebKitUserContentManager> new_bridge_content_manager(const CommandHandler& handler,
+                                                                std::size_t reply_capacity) {
+  GObjectPtr<WebKitUserContentManager> owned(webkit_user_content_manager_new());
+  WebKitUserContentManager* manager = owned.get();
   const auto source = shell::bridge_script();
   const std::string script(reinterpret_cast<const char*>(source.data()), source.size());
-  WebKitUserScript* user_script =
-      webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(manager, user_script);
-  webkit_user_script_unref(user_script);
+  const WebKitUserScriptPtr user_script(webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
+                                                               nullptr));
+  webkit_user_content_manager_add_script(manager, user_script.get());
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, channel_name, nullptr);
   auto* bridge = new Bridge{&handler, reply_capacity};
   g_object_set_data_full(G_OBJECT(manager), "quorvane-bridge", bridge,
                          [](gpointer data) { delete static_cast<Bridge*>(data); });
   g_signal_connect(manager, "script-message-with-reply-received::quorvane", G_CALLBACK(on_message), bridge);
-  return manager;
+  return owned;
 }
 
 }  // namespace quorvane::gtk

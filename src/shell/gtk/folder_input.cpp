@@ -15,13 +15,14 @@
 //   analytics name counts as a log that could not be read and any other name
 //   is passed over, as the page's own name test decides.
 
+#include "shell/gtk/folder_input.hpp"
+
 #include <algorithm>
 #include <memory>
 #include <string>
 
 #include "app/folder_listing.hpp"
-#include "shell/gtk/gobject_ptr.hpp"
-#include "shell/gtk/gtk_parts.hpp"
+#include "shell/gtk/glib_ptr.hpp"
 
 namespace quorvane::gtk {
 namespace {
@@ -32,10 +33,8 @@ constexpr const char* never_readable = "/dev/null/";
 // The path under which the page gets `file`.
 std::string page_path(const std::filesystem::path& file) {
   if (g_utf8_validate(file.c_str(), -1, nullptr)) return file.native();
-  char* shown = g_filename_display_basename(file.c_str());
-  std::string stand_in = std::string(never_readable) + shown;
-  g_free(shown);
-  return stand_in;
+  const GCharPtr shown(g_filename_display_basename(file.c_str()));
+  return std::string(never_readable) + shown.get();
 }
 
 // Tells the page that a folder was chosen in which nothing could be offered;
@@ -56,28 +55,25 @@ gboolean on_run_file_chooser(WebKitWebView* web_view, WebKitFileChooserRequest* 
   const auto& picker = *static_cast<const FolderPicker*>(user_data);
   auto* parent = GTK_WINDOW(gtk_widget_get_root(GTK_WIDGET(web_view)));
   // Both are held until the dialog has answered.
-  g_object_ref(request);
-  g_object_ref(web_view);
-  picker(parent, [request, web_view](std::optional<std::filesystem::path> folder) {
+  picker(parent, [request = GObjectPtr<WebKitFileChooserRequest>::share(request),
+                  web_view = GObjectPtr<WebKitWebView>::share(web_view)](std::optional<std::filesystem::path> folder) {
     if (!folder) {
-      webkit_file_chooser_request_cancel(request);
-    } else {
-      report_folder_listing(web_view);
-      std::vector<std::string> files;
-      for (const auto& file : folder_files(*folder)) files.push_back(page_path(file));
-      if (files.empty()) {
-        webkit_file_chooser_request_cancel(request);
-        report_folder_without_files(web_view);
-      } else {
-        std::vector<const char*> paths;
-        paths.reserve(files.size() + 1);
-        for (const auto& file : files) paths.push_back(file.c_str());
-        paths.push_back(nullptr);
-        webkit_file_chooser_request_select_files(request, paths.data());
-      }
+      webkit_file_chooser_request_cancel(request.get());
+      return;
     }
-    g_object_unref(request);
-    g_object_unref(web_view);
+    report_folder_listing(web_view.get());
+    std::vector<std::string> files;
+    for (const auto& file : folder_files(*folder)) files.push_back(page_path(file));
+    if (files.empty()) {
+      webkit_file_chooser_request_cancel(request.get());
+      report_folder_without_files(web_view.get());
+      return;
+    }
+    std::vector<const char*> paths;
+    paths.reserve(files.size() + 1);
+    for (const auto& file : files) paths.push_back(file.c_str());
+    paths.push_back(nullptr);
+    webkit_file_chooser_request_select_files(request.get(), paths.data());
   });
   return TRUE;
 }

@@ -1,4 +1,4 @@
-#include "app/startup.hpp"
+#include "app/product.hpp"
 
 #include "app/analytics_logs.hpp"
 #include "app/commands.hpp"

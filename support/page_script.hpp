@@ -12,6 +12,8 @@
 #include <string>
 #include <utility>
 
+#include "shell/gtk/glib_ptr.hpp"
+
 namespace quorvane::testing {
 
 // Called with the script's result (null for undefined) or, when the script
@@ -24,21 +26,19 @@ inline void call_page_script(WebKitWebView* web_view, const std::string& body, P
       web_view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
       +[](GObject* source, GAsyncResult* result, gpointer data) {
         const std::unique_ptr<PageScriptDone> finish(static_cast<PageScriptDone*>(data));
-        GError* error = nullptr;
-        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
-        if (value == nullptr) {
+        gtk::GErrorPtr error;
+        const gtk::GObjectPtr<JSCValue> value(
+            webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, gtk::out(error)));
+        if (!value) {
           const std::string failure = error ? error->message : "the script failed";
-          g_clear_error(&error);
           (*finish)(nlohmann::json(), failure);
           return;
         }
         nlohmann::json parsed;
-        if (!jsc_value_is_undefined(value)) {
-          char* text = jsc_value_to_json(value, 0);
-          parsed = text ? nlohmann::json::parse(text) : nlohmann::json();
-          g_free(text);
+        if (!jsc_value_is_undefined(value.get())) {
+          const gtk::GCharPtr text(jsc_value_to_json(value.get(), 0));
+          parsed = text ? nlohmann::json::parse(text.get()) : nlohmann::json();
         }
-        g_object_unref(value);
         (*finish)(parsed, "");
       },
       new PageScriptDone(std::move(done)));
