@@ -150,14 +150,8 @@ describe('scale and the grid it gives', () => {
 describe('axisFormatter', () => {
   /** @type {Array<[number, number, string]>} */
   const cases = [
-    [2, 0.6000000000000001, '0.6'],
-    [1, 102, '102'],
-    [0, 6000, '6,000'],
-    [0, 2.5, '3'],
-    [0, -2.5, '-3'],
-    [2, 1234567.125, '1,234,567.13'],
-    [1, -1e-17, '0'],
-    [25, 0.1, '0.1'],
+    [2, 0.6000000000000001, '0.6'], [1, 102, '102'], [0, 6000, '6,000'], [0, 2.5, '3'],
+    [0, -2.5, '-3'], [2, 1234567.125, '1,234,567.13'], [1, -1e-17, '0'], [25, 0.1, '0.1'],
   ];
   for (const [digits, value, expected] of cases) {
     test(`writes ${value} with ${digits} digits as ${expected}`, () => assert.equal(axisFormatter(digits)(value), expected));
