@@ -5,7 +5,9 @@
 // each log date sits so that a click can be mapped back to a date.
 //
 // The page is reached in one place only, `openCanvas`: size, pixel ratio,
-// colours, bitmap and context. The rest is geometry over plain numbers.
+// colours, bitmap and context. Where everything goes is worked out by
+// `chartLayout` over plain numbers, without a canvas; `drawFrame`, `drawBars`
+// and `drawLines` then only turn its numbers into drawing calls.
 
 /** @typedef {import('./battery-report.js').ChartView} ChartView */
 /** @typedef {import('./battery-report.js').TrendEntry} TrendEntry */
@@ -116,10 +118,10 @@ const flatHeadroom = 0.5;
 // rounding accident from turning into a long loop.
 const maxTicks = 1000;
 
-// The plot box, in CSS pixels. Above it stands the unit caption, centred on
-// `unitCaptionY`; below it the date labels, centred `dateLabelInset` above the
-// canvas's bottom edge; right of it the room that the last date label's
-// right half needs.
+// The plot box, in CSS pixels: `plotTop` from the canvas's top edge, and
+// `plotBottomInset` and `plotRightInset` from its bottom and right edges.
+// Above it stands the unit caption, centred on `unitCaptionY`; below it the
+// date labels, centred `dateLabelInset` above the canvas's bottom edge.
 const plotTop = 24;
 const plotBottomInset = 33;
 const plotRightInset = 18;
