@@ -769,6 +769,10 @@ describe('chartLayout', () => {
     assert.deepEqual(chartLayout(daily('health', [1e308, 1.7e308]), healthView, size, measure)?.ticks, []);
     assert.equal(chartLayout([], healthView, size, measure), null);
     assert.equal(chartLayout([entry(0, { health: null }), entry(day)], healthView, size, measure), null);
+    // An entry that carries no points at all has none to show either.
+    const bare = /** @type {TrendEntry} */ (/** @type {unknown} */ ({ time: start, date: '2024-05-01 00:00:00Z', summary: {} }));
+    assert.equal(chartLayout([bare], healthView, size, measure), null);
+    assert.deepEqual(chartLayout([bare, entry(day, { health: 90 })], healthView, size, measure)?.lines, [[null, { x: 382, y: 95.5, joins: false }]]);
     // A design capacity alone is a value to show.
     assert.equal(chartLayout([entry(0, {}, { design: [4000] })], capacityView, size, measure)?.design?.label.text, 'Design: 4,000 mAh');
   });
