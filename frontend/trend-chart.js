@@ -508,10 +508,12 @@ function dateLabels(data, positions, plot, size, measure) {
   const sameDay = count > 1 && data[0].date.slice(0, 10) === data[count - 1].date.slice(0, 10);
   /** @type {DateLabel[]} */
   const labels = [];
-  let lastLabel = -Infinity;
+  // Where the last label placed stands; the first entry is always labelled.
+  /** @type {number | null} */
+  let lastLabel = null;
   for (let index = 0; index < count; index += 1) {
     const x = positions[index];
-    if (index > 0) {
+    if (lastLabel !== null) {
       if (index < count - 1 && (x - lastLabel < dateLabelClearance || plot.right - x < dateLabelClearance)) continue;
       if (x - lastLabel < dateLabelSpacing) continue;
     }
@@ -586,7 +588,8 @@ export function chartLayout(data, view, size, measure) {
   }
   const design = view.bars ? designCapacity(data) : null;
   if (design !== null) values.push(design);
-  if (values.length === 0 || data.length === 0) return null;
+  // No entries give no values either.
+  if (values.length === 0) return null;
 
   const axis = scale(values, view);
   const format = axisFormatter(axis.digits);
