@@ -3,7 +3,7 @@
 // Everything here is a pure function over plain records; nothing touches the
 // page, keeps state between calls or fails on log content.
 
-import { timestampFields, timestampPattern, trimText } from './log-parser.js';
+import { hasOwn, isObject, member, timestampFields, timestampPattern, trimText } from './log-parser.js';
 
 /** @typedef {import('./log-parser.js').ParsedLog} ParsedLog */
 /** @typedef {import('./log-parser.js').AnalyticsRecord} AnalyticsRecord */
@@ -126,8 +126,6 @@ import { timestampFields, timestampPattern, trimText } from './log-parser.js';
  * A device label guessed from the battery capacity, with its explanation.
  * @typedef {{device: string, deviceInference: string}} InferredDevice
  */
-
-const hasOwn = Object.prototype.hasOwnProperty;
 
 /**
  * The main metrics, in the order of the battery summary and of the trend.
@@ -263,15 +261,6 @@ export const mobileCapacityGuide = mobileCapacityRanges
   .join(', ');
 
 /**
- * Whether a value is a JSON object (not an array and not null).
- * @param {unknown} value
- * @returns {value is JsonObject}
- */
-function isObject(value) {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
-}
-
-/**
  * Writes a number for a context key. Finite numbers take their shortest
  * round-trip form (negative zero as 0). A log number too large for a double
  * reads as infinity; it is written as a number literal beyond the double
@@ -333,16 +322,6 @@ function compactJson(value) {
     }
   }
   return parts.join('');
-}
-
-/**
- * A member of an object, only when the object itself carries it.
- * @param {JsonObject} object
- * @param {string} name
- * @returns {JsonValue | undefined}
- */
-function member(object, name) {
-  return hasOwn.call(object, name) ? object[name] : undefined;
 }
 
 /**

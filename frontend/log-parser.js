@@ -113,16 +113,20 @@ function isBlankRange(text, start, end) {
   return true;
 }
 
+// The three helpers below read the JSON of a log for this module and for
+// battery-report.js, which imports them from here.
+
 /**
  * Whether a JSON value is an object (not an array and not null).
  * @param {unknown} value
  * @returns {value is JsonObject}
  */
-function isObject(value) {
+export function isObject(value) {
   return typeof value === 'object' && value !== null && !Array.isArray(value);
 }
 
-const hasOwn = Object.prototype.hasOwnProperty;
+/** `hasOwn.call(object, name)`: whether the object itself carries the member, whatever its prototype holds. */
+export const hasOwn = Object.prototype.hasOwnProperty;
 
 /**
  * A member of an object, only when the object itself carries it.
@@ -130,7 +134,7 @@ const hasOwn = Object.prototype.hasOwnProperty;
  * @param {string} name
  * @returns {JsonValue | undefined}
  */
-function member(object, name) {
+export function member(object, name) {
   return object !== undefined && hasOwn.call(object, name) ? object[name] : undefined;
 }
 

@@ -139,6 +139,24 @@ function counted(count, noun) {
 }
 
 /**
+ * The row of a span from the lowest of one reading to the highest of another,
+ * with its width: "12–98% (86% swing)". None unless both readings are there.
+ * @param {string} metric
+ * @param {string} label
+ * @param {{values: ReadonlyArray<number>} | null} lows
+ * @param {{values: ReadonlyArray<number>} | null} highs
+ * @param {string} suffix the unit after each number, with its space if it takes one
+ * @param {string} width the word for the span's width
+ * @returns {ReadingRow | null}
+ */
+function spanRow(metric, label, lows, highs, suffix, width) {
+  if (!lows || !highs) return null;
+  const low = smallest(lows);
+  const high = largest(highs);
+  return { metric, label, value: `${quantity(low)}${dash}${quantity(high)}${suffix} (${quantity(high - low)}${suffix} ${width})` };
+}
+
+/**
  * The battery habits and reliability rows of one summary, in display order:
  * charge range, capacity against design, full-charge spread, a reliability
  * verdict, then one row per extra reading.
@@ -149,17 +167,8 @@ export function insightRows(summary) {
   /** @type {ReadingRow[]} */
   const rows = [];
 
-  const minSoc = extra(summary, 'dailyMinSoc');
-  const maxSoc = extra(summary, 'dailyMaxSoc');
-  if (minSoc && maxSoc) {
-    const low = smallest(minSoc);
-    const high = largest(maxSoc);
-    rows.push({
-      metric: 'chargeSwing',
-      label: 'Daily charge range',
-      value: `${quantity(low)}${dash}${quantity(high)}% (${quantity(high - low)}% swing)`,
-    });
-  }
+  const chargeRange = spanRow('chargeSwing', 'Daily charge range', extra(summary, 'dailyMinSoc'), extra(summary, 'dailyMaxSoc'), '%', 'swing');
+  if (chargeRange) rows.push(chargeRange);
 
   const design = extra(summary, 'designCapacity');
   // The OS baseline is what the user sees as health, so it speaks for the
@@ -173,17 +182,8 @@ export function insightRows(summary) {
     rows.push({ metric: 'designDiff', label: 'Capacity vs. original design', value });
   }
 
-  const minimumFCC = extra(summary, 'minimumFCC');
-  const maximumFCC = extra(summary, 'maximumFCC');
-  if (minimumFCC && maximumFCC) {
-    const low = smallest(minimumFCC);
-    const high = largest(maximumFCC);
-    rows.push({
-      metric: 'fccRange',
-      label: 'Full-charge estimate range',
-      value: `${quantity(low)}${dash}${quantity(high)} mAh (${quantity(high - low)} mAh spread)`,
-    });
-  }
+  const fccRange = spanRow('fccRange', 'Full-charge estimate range', extra(summary, 'minimumFCC'), extra(summary, 'maximumFCC'), ' mAh', 'spread');
+  if (fccRange) rows.push(fccRange);
 
   const upoCount = extra(summary, 'upoCount');
   const disconnects = extra(summary, 'disconnects');

@@ -5,7 +5,9 @@
 // each log date sits so that a click can be mapped back to a date.
 //
 // The page is reached in one place only, `openCanvas`: size, pixel ratio,
-// colours, bitmap and context. The rest is geometry over plain numbers.
+// colours, bitmap and context. Where everything goes is worked out by
+// `chartLayout` over plain numbers, without a canvas; `drawFrame`, `drawBars`
+// and `drawLines` then only turn its numbers into drawing calls.
 
 /** @typedef {import('./battery-report.js').ChartView} ChartView */
 /** @typedef {import('./battery-report.js').TrendEntry} TrendEntry */
@@ -38,12 +40,130 @@
  * @property {ChartColors} colors
  */
 
+/**
+ * The plot box: the area the grid, bars and lines fill, in CSS pixels from the
+ * canvas's top left. `top` and `bottom` are the y of the axis's top and bottom
+ * values; left of `left` stand the value labels, below `bottom` the date labels.
+ * @typedef {object} PlotBox
+ * @property {number} left
+ * @property {number} right
+ * @property {number} top
+ * @property {number} bottom
+ */
+
+/**
+ * A text and the point it is drawn at.
+ * @typedef {object} PlacedText
+ * @property {string} text
+ * @property {number} x
+ * @property {number} y
+ */
+
+/**
+ * A date label: where it is drawn, and the entry it names.
+ * @typedef {PlacedText & {index: number}} DateLabel
+ */
+
+/**
+ * A point of a line: where its dot sits, and whether the line runs into it
+ * from the point before (see `joinsPrevious`).
+ * @typedef {object} LinePoint
+ * @property {number} x
+ * @property {number} y
+ * @property {boolean} joins
+ */
+
+/**
+ * A capacity bar, as the rectangle it fills.
+ * @typedef {object} Bar
+ * @property {number} x
+ * @property {number} y
+ * @property {number} width
+ * @property {number} height
+ */
+
+/**
+ * Where everything of one chart goes, worked out before anything is drawn.
+ * @typedef {object} ChartLayout
+ * @property {Scale} scale
+ * @property {PlotBox} plot
+ * @property {number} slot the width each entry has: the plot's width over the number of entries
+ * @property {number[]} positions the x of each entry
+ * @property {PlacedText} unit the unit caption above the value labels
+ * @property {PlacedText[]} ticks the value labels, bottom to top, each level with its grid
+ *   line; none for an axis that cannot hold a grid
+ * @property {DateLabel[]} dates the date labels that have room, left to right
+ * @property {Array<Array<LinePoint | null>>} lines for a line chart, per series the point
+ *   of each entry, null where it has none; empty for a bar chart
+ * @property {Array<Array<Bar | null>>} bars for a bar chart, per entry the bar of each
+ *   series, null where it has none; empty for a line chart
+ * @property {{y: number, label: PlacedText} | null} design the design capacity's dashed
+ *   line and its caption on a bar chart, when a log names the design capacity
+ */
+
 const font = '12px system-ui';
-const ceiling = 24;
+
+// The value axis: it reaches beyond the values by this share of their spread,
+// and aims at about this many grid steps over its range, each step one of the
+// choices times a power of ten.
+const headroomShare = 0.12;
+const targetSteps = 4;
 const stepChoices = [1, 2, 2.5, 5, 10];
+// Values that are all alike have no spread: the axis then reaches beyond them
+// by this share of their size, and at least by a cycle or by half a unit.
+const flatHeadroomShare = 0.005;
+const flatHeadroomCycles = 1;
+const flatHeadroom = 0.5;
 // However odd the values, a grid never needs more lines than this; it keeps a
 // rounding accident from turning into a long loop.
 const maxTicks = 1000;
+
+// The plot box, in CSS pixels: `plotTop` from the canvas's top edge, and
+// `plotBottomInset` and `plotRightInset` from its bottom and right edges.
+// Above it stands the unit caption, centred on `unitCaptionY`; below it the
+// date labels, centred `dateLabelInset` above the canvas's bottom edge.
+const plotTop = 24;
+const plotBottomInset = 33;
+const plotRightInset = 18;
+const unitCaptionY = 10;
+const dateLabelInset = 12;
+// Value labels end `valueLabelGap` left of the grid. The strip they stand in
+// is as wide as the wider of the axis's end labels plus `valueLabelRoom`
+// (the gap and as much again to the canvas's edge), and never narrower than
+// `minAxisWidth`.
+const valueLabelGap = 8;
+const valueLabelRoom = 16;
+const minAxisWidth = 50;
+
+// Date labels are centred on their entry. Each keeps `dateLabelSpacing` from
+// the centre of the label before it; one between the first and the last keeps
+// `dateLabelClearance` from the label before it and from the plot's right end,
+// where the last label goes. A label pushed in from the canvas's edge keeps
+// `dateLabelEdgeMargin` from it.
+const dateLabelSpacing = 75;
+const dateLabelClearance = 89;
+const dateLabelEdgeMargin = 1;
+
+// The bars of one entry share `barSlotShare` of its slot, none wider than
+// `maxBarWidth`; each fills `barFillShare` of its width, so that bars side by
+// side stay apart. The bars of entries not selected are drawn faded.
+const barSlotShare = 0.8;
+const maxBarWidth = 30;
+const barFillShare = 0.88;
+const fadedBarAlpha = 0.7;
+// The design capacity's dashed line, its caption `designCaptionLift` above it.
+const designLineAlpha = 0.85;
+const designLineDash = [5, 4];
+const designCaptionLift = 4;
+
+// Lines: the dashed guide at the selected entry, the series' lines and dots,
+// and the larger dot of the selected entry with its ring.
+const thinLineWidth = 1;
+const selectionGuideDash = [3, 4];
+const seriesLineWidth = 2;
+const dotRadius = 3;
+const selectedDotRadius = 4.5;
+const selectedRingWidth = 2;
 
 /**
  * Ten raised to a whole number, as the double nearest to it. `10 ** exponent`
@@ -92,8 +212,8 @@ export function scale(values, view) {
     if (value > max) max = value;
   }
   const integer = view.unit === 'cycles';
-  let headroom = (max - min) * 0.12;
-  if (headroom === 0) headroom = Math.max(Math.abs(min) * 0.005, integer ? 1 : 0.5);
+  let headroom = (max - min) * headroomShare;
+  if (headroom === 0) headroom = Math.max(Math.abs(min) * flatHeadroomShare, integer ? flatHeadroomCycles : flatHeadroom);
 
   let low = min - headroom;
   let high = max + headroom;
@@ -107,7 +227,7 @@ export function scale(values, view) {
     low = Math.max(0, low);
   }
 
-  const target = (high - low) / 4;
+  const target = (high - low) / targetSteps;
   const magnitude = powerOfTen(decade(target));
   const ratio = target / magnitude;
   let step = (stepChoices.find((choice) => choice >= ratio) ?? 10) * magnitude;
@@ -322,6 +442,319 @@ function openCanvas(canvas, pixelRatio) {
 }
 
 /**
+ * The x of each entry: the middle of its slot on a bar chart; on a line chart
+ * its place in time between the first entry at the plot's left end and the
+ * last at its right end, or the plot's middle when all share one time.
+ * @param {ReadonlyArray<TrendEntry>} data at least one entry, ascending in time
+ * @param {Pick<ChartView, 'bars'>} view
+ * @param {PlotBox} plot
+ * @param {number} slot
+ * @returns {number[]}
+ */
+function entryPositions(data, view, plot, slot) {
+  const { left, right } = plot;
+  const count = data.length;
+  /** @type {number[]} */
+  const positions = new Array(count);
+  const first = data[0];
+  const last = data[count - 1];
+  if (view.bars) {
+    for (let index = 0; index < count; index += 1) positions[index] = left + (index + 0.5) * slot;
+  } else if (last.time !== first.time) {
+    const per = (right - left) / (last.time - first.time);
+    for (let index = 0; index < count; index += 1) positions[index] = left + (data[index].time - first.time) * per;
+  } else {
+    positions.fill((left + right) / 2);
+  }
+  return positions;
+}
+
+/**
+ * The value labels, one at each grid line from the axis's bottom to its top.
+ * A degenerate axis (only from broken values) gets none rather than a hang.
+ * @param {Scale} axis
+ * @param {(value: number) => string} format
+ * @param {PlotBox} plot
+ * @param {(value: number) => number} yOf
+ * @returns {PlacedText[]}
+ */
+function valueTicks(axis, format, plot, yOf) {
+  const { bottom, top, step } = axis;
+  const ticks = Math.round((top - bottom) / step);
+  /** @type {PlacedText[]} */
+  const placed = [];
+  if (!(step > 0 && Number.isFinite(step) && ticks >= 0 && ticks <= maxTicks)) return placed;
+  for (let tick = 0; tick <= ticks; tick += 1) {
+    const value = bottom + step * tick;
+    placed.push({ text: format(value), x: plot.left - valueLabelGap, y: yOf(value) });
+  }
+  return placed;
+}
+
+/**
+ * The date labels that have room, measuring only those: a label needs room
+ * after the previous one, and the ones in between also keep clear of the last
+ * label's place at the right edge. A label near an edge of the canvas is
+ * moved inside it.
+ * @param {ReadonlyArray<TrendEntry>} data at least one entry
+ * @param {number[]} positions
+ * @param {PlotBox} plot
+ * @param {{width: number, height: number}} size
+ * @param {(text: string) => number} measure
+ * @returns {DateLabel[]}
+ */
+function dateLabels(data, positions, plot, size, measure) {
+  const count = data.length;
+  const sameDay = count > 1 && data[0].date.slice(0, 10) === data[count - 1].date.slice(0, 10);
+  /** @type {DateLabel[]} */
+  const labels = [];
+  // Where the last label placed stands; the first entry is always labelled.
+  /** @type {number | null} */
+  let lastLabel = null;
+  for (let index = 0; index < count; index += 1) {
+    const x = positions[index];
+    if (lastLabel !== null) {
+      if (index < count - 1 && (x - lastLabel < dateLabelClearance || plot.right - x < dateLabelClearance)) continue;
+      if (x - lastLabel < dateLabelSpacing) continue;
+    }
+    const text = dateTick(data[index].date, sameDay);
+    const half = measure(text) / 2 + dateLabelEdgeMargin;
+    labels.push({ index, text, x: Math.max(half, Math.min(x, size.width - half)), y: size.height - dateLabelInset });
+    lastLabel = x;
+  }
+  return labels;
+}
+
+/**
+ * The bars of a bar chart: per entry one bar a series, side by side around
+ * the entry's position, each from zero to its value.
+ * @param {ReadonlyArray<TrendEntry>} data
+ * @param {ReadonlyArray<string>} keys
+ * @param {number[]} positions
+ * @param {number} slot
+ * @param {(value: number) => number} yOf
+ * @returns {Array<Array<Bar | null>>}
+ */
+function barRects(data, keys, positions, slot, yOf) {
+  const barWidth = Math.min(maxBarWidth, (slot * barSlotShare) / keys.length);
+  const zero = yOf(0);
+  return data.map((entry, index) => keys.map((key, series) => {
+    const value = pointValue(entry, key);
+    if (value === null) return null;
+    const y = yOf(value);
+    return {
+      x: positions[index] + (series - keys.length / 2) * barWidth,
+      y: Math.min(y, zero),
+      width: barWidth * barFillShare,
+      height: Math.abs(zero - y),
+    };
+  }));
+}
+
+/**
+ * The points of a line chart, per series.
+ * @param {ReadonlyArray<TrendEntry>} data
+ * @param {ReadonlyArray<string>} keys
+ * @param {number[]} positions
+ * @param {(value: number) => number} yOf
+ * @returns {Array<Array<LinePoint | null>>}
+ */
+function linePoints(data, keys, positions, yOf) {
+  return keys.map((key) => data.map((entry, index) => {
+    const value = pointValue(entry, key);
+    return value === null ? null : { x: positions[index], y: yOf(value), joins: joinsPrevious(data, index, key) };
+  }));
+}
+
+/**
+ * Works out where everything of the chart of `view` for `data` goes on a
+ * canvas of `size` CSS pixels, without drawing: the painter's geometry, apart
+ * so that it can be checked as plain numbers.
+ * @param {ReadonlyArray<TrendEntry>} data ascending in time
+ * @param {ChartView} view
+ * @param {{width: number, height: number}} size
+ * @param {(text: string) => number} measure the width of a text in the chart's font
+ * @returns {ChartLayout | null} null when there is nothing to paint
+ */
+export function chartLayout(data, view, size, measure) {
+  const keys = view.keys;
+  /** @type {number[]} */
+  const values = [];
+  for (const entry of data) {
+    for (const key of keys) {
+      const value = pointValue(entry, key);
+      if (value !== null) values.push(value);
+    }
+  }
+  const design = view.bars ? designCapacity(data) : null;
+  if (design !== null) values.push(design);
+  // No entries give no values either.
+  if (values.length === 0) return null;
+
+  const axis = scale(values, view);
+  const format = axisFormatter(axis.digits);
+  /** @type {PlotBox} */
+  const plot = {
+    left: Math.max(
+      minAxisWidth,
+      measure(format(axis.bottom)) + valueLabelRoom,
+      measure(format(axis.top)) + valueLabelRoom,
+    ),
+    right: size.width - plotRightInset,
+    top: plotTop,
+    bottom: size.height - plotBottomInset,
+  };
+  const span = axis.top - axis.bottom;
+  const yOf = (/** @type {number} */ value) => plot.bottom - ((value - axis.bottom) / span) * (plot.bottom - plot.top);
+  const slot = (plot.right - plot.left) / data.length;
+  const positions = entryPositions(data, view, plot, slot);
+
+  return {
+    scale: axis,
+    plot,
+    slot,
+    positions,
+    unit: { text: view.unit, x: plot.left, y: unitCaptionY },
+    ticks: valueTicks(axis, format, plot, yOf),
+    dates: dateLabels(data, positions, plot, size, measure),
+    lines: view.bars ? [] : linePoints(data, keys, positions, yOf),
+    bars: view.bars ? barRects(data, keys, positions, slot, yOf) : [],
+    design: design === null ? null : {
+      y: yOf(design),
+      label: { text: `Design: ${format(design)} mAh`, x: plot.right, y: yOf(design) - designCaptionLift },
+    },
+  };
+}
+
+/**
+ * Draws what every chart has: the unit caption, the grid with its value
+ * labels, and the date labels.
+ * @param {CanvasRenderingContext2D} context
+ * @param {ChartLayout} layout
+ * @param {ChartColors} colors
+ */
+function drawFrame(context, layout, colors) {
+  const { plot } = layout;
+  context.fillStyle = colors.secondary;
+  context.textAlign = 'left';
+  context.textBaseline = 'middle';
+  context.fillText(layout.unit.text, layout.unit.x, layout.unit.y);
+
+  if (layout.ticks.length > 0) {
+    context.strokeStyle = colors.line;
+    context.lineWidth = thinLineWidth;
+    context.textAlign = 'right';
+    context.beginPath();
+    for (const tick of layout.ticks) {
+      context.moveTo(plot.left, tick.y);
+      context.lineTo(plot.right, tick.y);
+    }
+    context.stroke();
+    for (const tick of layout.ticks) context.fillText(tick.text, tick.x, tick.y);
+  }
+
+  context.textAlign = 'center';
+  for (const label of layout.dates) context.fillText(label.text, label.x, label.y);
+}
+
+/**
+ * Draws the bars, the selected entry's opaque and the others faded, and the
+ * design capacity's dashed line with its caption.
+ * @param {CanvasRenderingContext2D} context
+ * @param {ChartLayout} layout
+ * @param {ChartColors} colors
+ * @param {number} selected
+ */
+function drawBars(context, layout, colors, selected) {
+  layout.bars.forEach((bars, index) => {
+    context.globalAlpha = index === selected ? 1 : fadedBarAlpha;
+    bars.forEach((bar, series) => {
+      if (bar === null) return;
+      context.fillStyle = colors.series[series];
+      context.fillRect(bar.x, bar.y, bar.width, bar.height);
+    });
+  });
+  context.globalAlpha = 1;
+
+  const { design, plot } = layout;
+  if (design === null) return;
+  context.save();
+  context.globalAlpha = designLineAlpha;
+  context.strokeStyle = colors.secondary;
+  context.fillStyle = colors.secondary;
+  context.lineWidth = thinLineWidth;
+  context.setLineDash(designLineDash);
+  context.beginPath();
+  context.moveTo(plot.left, design.y);
+  context.lineTo(plot.right, design.y);
+  context.stroke();
+  context.textAlign = 'right';
+  context.textBaseline = 'bottom';
+  context.fillText(design.label.text, design.label.x, design.label.y);
+  context.restore();
+}
+
+/**
+ * Draws the dashed guide at the selected entry, then each series: its line,
+ * in pieces where it breaks, its dots, and the selected entry's larger dot
+ * with its ring.
+ * @param {CanvasRenderingContext2D} context
+ * @param {ChartLayout} layout
+ * @param {ChartColors} colors
+ * @param {number} selected
+ */
+function drawLines(context, layout, colors, selected) {
+  const { plot, positions } = layout;
+  const count = positions.length;
+  const hasSelection = Number.isInteger(selected) && selected >= 0 && selected < count;
+  if (count > 1 && hasSelection) {
+    context.strokeStyle = colors.secondary;
+    context.lineWidth = thinLineWidth;
+    context.setLineDash(selectionGuideDash);
+    context.beginPath();
+    context.moveTo(positions[selected], plot.top);
+    context.lineTo(positions[selected], plot.bottom);
+    context.stroke();
+    context.setLineDash([]);
+  }
+
+  layout.lines.forEach((points, series) => {
+    context.strokeStyle = colors.series[series];
+    context.fillStyle = colors.series[series];
+    context.lineWidth = seriesLineWidth;
+
+    // One path for the whole series, in pieces where the line breaks.
+    context.beginPath();
+    for (const point of points) {
+      if (point === null) continue;
+      if (point.joins) context.lineTo(point.x, point.y);
+      else context.moveTo(point.x, point.y);
+    }
+    context.stroke();
+
+    // The ordinary dots share one fill; the selected one goes on top of them
+    // with its ring, so no neighbour can cover it.
+    context.beginPath();
+    points.forEach((point, index) => {
+      if (index === selected || point === null) return;
+      context.moveTo(point.x + dotRadius, point.y);
+      context.arc(point.x, point.y, dotRadius, 0, Math.PI * 2);
+    });
+    context.fill();
+
+    const chosen = hasSelection ? points[selected] : null;
+    if (chosen !== null) {
+      context.beginPath();
+      context.arc(chosen.x, chosen.y, selectedDotRadius, 0, Math.PI * 2);
+      context.fill();
+      context.strokeStyle = colors.surface;
+      context.lineWidth = selectedRingWidth;
+      context.stroke();
+    }
+  });
+}
+
+/**
  * Paints the chart of `view` for the entries `data` with the entry at
  * `selected` highlighted.
  * @param {HTMLCanvasElement} canvas
@@ -336,182 +769,12 @@ export function paintChart(canvas, data, view, selected, pixelRatio) {
   const open = openCanvas(canvas, pixelRatio);
   if (open === null) return [];
   const { context, width, height, colors } = open;
-  const keys = view.keys;
-  const count = data.length;
-
-  /** @type {number[]} */
-  const values = [];
-  for (const entry of data) {
-    for (const key of keys) {
-      const value = pointValue(entry, key);
-      if (value !== null) values.push(value);
-    }
-  }
-  const design = view.bars ? designCapacity(data) : null;
-  if (design !== null) values.push(design);
-  if (values.length === 0 || count === 0) return [];
-
-  const { bottom, top, step, digits } = scale(values, view);
-  const format = axisFormatter(digits);
+  // Texts are measured in the font they are drawn in.
   context.font = font;
-  const left = Math.max(
-    50,
-    context.measureText(format(bottom)).width + 16,
-    context.measureText(format(top)).width + 16,
-  );
-  const right = width - 18;
-  const floor = height - 33;
-  const span = top - bottom;
-  const yOf = (/** @type {number} */ value) => floor - ((value - bottom) / span) * (floor - ceiling);
-
-  /** @type {number[]} */
-  const positions = new Array(count);
-  const first = data[0];
-  const last = data[count - 1];
-  const slot = (right - left) / count;
-  if (view.bars) {
-    for (let index = 0; index < count; index += 1) positions[index] = left + (index + 0.5) * slot;
-  } else if (last.time !== first.time) {
-    const per = (right - left) / (last.time - first.time);
-    for (let index = 0; index < count; index += 1) positions[index] = left + (data[index].time - first.time) * per;
-  } else {
-    positions.fill((left + right) / 2);
-  }
-
-  // Unit caption.
-  context.fillStyle = colors.secondary;
-  context.textAlign = 'left';
-  context.textBaseline = 'middle';
-  context.fillText(view.unit, left, 10);
-
-  // Grid lines and their labels. A degenerate axis (only from broken values)
-  // gets no grid rather than a hang.
-  const ticks = Math.round(span / step);
-  if (step > 0 && Number.isFinite(step) && ticks >= 0 && ticks <= maxTicks) {
-    context.strokeStyle = colors.line;
-    context.lineWidth = 1;
-    context.textAlign = 'right';
-    context.beginPath();
-    for (let tick = 0; tick <= ticks; tick += 1) {
-      const y = yOf(bottom + step * tick);
-      context.moveTo(left, y);
-      context.lineTo(right, y);
-    }
-    context.stroke();
-    for (let tick = 0; tick <= ticks; tick += 1) {
-      const value = bottom + step * tick;
-      context.fillText(format(value), left - 8, yOf(value));
-    }
-  }
-
-  // Date labels: a label needs room after the previous one, and the ones in
-  // between also keep clear of the last label's place at the right edge.
-  const sameDay = count > 1 && first.date.slice(0, 10) === last.date.slice(0, 10);
-  context.textAlign = 'center';
-  let lastLabel = -Infinity;
-  for (let index = 0; index < count; index += 1) {
-    const x = positions[index];
-    if (index > 0) {
-      if (index < count - 1 && (x - lastLabel < 89 || right - x < 89)) continue;
-      if (x - lastLabel < 75) continue;
-    }
-    const text = dateTick(data[index].date, sameDay);
-    const half = context.measureText(text).width / 2 + 1;
-    context.fillText(text, Math.max(half, Math.min(x, width - half)), height - 12);
-    lastLabel = x;
-  }
-
-  if (view.bars) {
-    const barWidth = Math.min(30, (slot * 0.8) / keys.length);
-    const zero = yOf(0);
-    for (let index = 0; index < count; index += 1) {
-      context.globalAlpha = index === selected ? 1 : 0.7;
-      for (let series = 0; series < keys.length; series += 1) {
-        const value = pointValue(data[index], keys[series]);
-        if (value === null) continue;
-        const y = yOf(value);
-        context.fillStyle = colors.series[series];
-        context.fillRect(
-          positions[index] + (series - keys.length / 2) * barWidth,
-          Math.min(y, zero),
-          barWidth * 0.88,
-          Math.abs(zero - y),
-        );
-      }
-    }
-    context.globalAlpha = 1;
-
-    if (design !== null) {
-      const y = yOf(design);
-      context.save();
-      context.globalAlpha = 0.85;
-      context.strokeStyle = colors.secondary;
-      context.fillStyle = colors.secondary;
-      context.lineWidth = 1;
-      context.setLineDash([5, 4]);
-      context.beginPath();
-      context.moveTo(left, y);
-      context.lineTo(right, y);
-      context.stroke();
-      context.textAlign = 'right';
-      context.textBaseline = 'bottom';
-      context.fillText(`Design: ${format(design)} mAh`, right, y - 4);
-      context.restore();
-    }
-    return positions;
-  }
-
-  const hasSelection = Number.isInteger(selected) && selected >= 0 && selected < count;
-  if (count > 1 && hasSelection) {
-    context.strokeStyle = colors.secondary;
-    context.lineWidth = 1;
-    context.setLineDash([3, 4]);
-    context.beginPath();
-    context.moveTo(positions[selected], ceiling);
-    context.lineTo(positions[selected], floor);
-    context.stroke();
-    context.setLineDash([]);
-  }
-
-  for (let series = 0; series < keys.length; series += 1) {
-    const key = keys[series];
-    context.strokeStyle = colors.series[series];
-    context.fillStyle = colors.series[series];
-    context.lineWidth = 2;
-
-    // One path for the whole series, in pieces where the line breaks.
-    context.beginPath();
-    for (let index = 0; index < count; index += 1) {
-      const value = pointValue(data[index], key);
-      if (value === null) continue;
-      if (joinsPrevious(data, index, key)) context.lineTo(positions[index], yOf(value));
-      else context.moveTo(positions[index], yOf(value));
-    }
-    context.stroke();
-
-    // The ordinary dots share one fill; the selected one goes on top of them
-    // with its ring, so no neighbour can cover it.
-    context.beginPath();
-    for (let index = 0; index < count; index += 1) {
-      if (index === selected) continue;
-      const value = pointValue(data[index], key);
-      if (value === null) continue;
-      const x = positions[index];
-      const y = yOf(value);
-      context.moveTo(x + 3, y);
-      context.arc(x, y, 3, 0, Math.PI * 2);
-    }
-    context.fill();
-
-    const value = hasSelection ? pointValue(data[selected], key) : null;
-    if (value !== null) {
-      context.beginPath();
-      context.arc(positions[selected], yOf(value), 4.5, 0, Math.PI * 2);
-      context.fill();
-      context.strokeStyle = colors.surface;
-      context.lineWidth = 2;
-      context.stroke();
-    }
-  }
-  return positions;
+  const layout = chartLayout(data, view, { width, height }, (text) => context.measureText(text).width);
+  if (layout === null) return [];
+  drawFrame(context, layout, colors);
+  if (view.bars) drawBars(context, layout, colors, selected);
+  else drawLines(context, layout, colors, selected);
+  return layout.positions;
 }

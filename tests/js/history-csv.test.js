@@ -139,13 +139,8 @@ describe('the history CSV of the samples', () => {
 describe('history CSV cells', () => {
   test('fields are quoted only when they must be, quotes doubled', () => {
     for (const [text, field] of [
-      ['plain', 'plain'],
-      ['', ''],
-      ['a,b', '"a,b"'],
-      ['say "hi"', '"say ""hi"""'],
-      ['two\r\nlines', '"two\r\nlines"'],
-      ['line\nfeed', '"line\nfeed"'],
-      ['90\u201391', '90\u201391'],
+      ['plain', 'plain'], ['', ''], ['a,b', '"a,b"'], ['say "hi"', '"say ""hi"""'],
+      ['two\r\nlines', '"two\r\nlines"'], ['line\nfeed', '"line\nfeed"'], ['90\u201391', '90\u201391'],
     ]) {
       assert.equal(csvField(text), field, JSON.stringify(text));
       assert.deepEqual(readCsv(`${field}\r\n`), [[text]], JSON.stringify(text));

@@ -110,18 +110,10 @@ describe('insightRows', () => {
       'dailyMinSoc | Lowest daily charge | 12%\u201320%',
       'dailyMaxSoc | Highest daily charge | 90%\u201398%',
     ]],
-    ['gives no charge range for a low without a high', { dailyMinSoc: [15] }, [
-      'dailyMinSoc | Lowest daily charge | 15%',
-    ]],
-    ['gives no charge range for a high without a low', { dailyMaxSoc: [98] }, [
-      'dailyMaxSoc | Highest daily charge | 98%',
-    ]],
-    ['gives no full-charge range for a minimum without a maximum', { minimumFCC: [3900] }, [
-      'minimumFCC | Minimum full-charge capacity | 3,900 mAh',
-    ]],
-    ['gives no full-charge range for a maximum without a minimum', { maximumFCC: [4100] }, [
-      'maximumFCC | Maximum full-charge capacity | 4,100 mAh',
-    ]],
+    ['gives no charge range for a low without a high', { dailyMinSoc: [15] }, ['dailyMinSoc | Lowest daily charge | 15%']],
+    ['gives no charge range for a high without a low', { dailyMaxSoc: [98] }, ['dailyMaxSoc | Highest daily charge | 98%']],
+    ['gives no full-charge range for a minimum without a maximum', { minimumFCC: [3900] }, ['minimumFCC | Minimum full-charge capacity | 3,900 mAh']],
+    ['gives no full-charge range for a maximum without a minimum', { maximumFCC: [4100] }, ['maximumFCC | Maximum full-charge capacity | 4,100 mAh']],
     ['spans the full-charge estimates from the lowest minimum to the highest maximum', {
       minimumFCC: [3900, 3950], maximumFCC: [4050, 4100],
     }, [

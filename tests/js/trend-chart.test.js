@@ -2,7 +2,7 @@ import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 
 import {
-  axisFormatter, chartRanges, dateTick, joinsPrevious, lineIsBroken, offeredRanges, paintChart, rangeStart, scale,
+  axisFormatter, chartLayout, chartRanges, dateTick, joinsPrevious, lineIsBroken, offeredRanges, paintChart, rangeStart, scale,
 } from '../../frontend/trend-chart.js';
 import { capacityView, views } from '../../frontend/battery-report.js';
 import { asCanvas, fakeCanvas, palettes } from './fixtures/recording-canvas.js';
@@ -150,14 +150,8 @@ describe('scale and the grid it gives', () => {
 describe('axisFormatter', () => {
   /** @type {Array<[number, number, string]>} */
   const cases = [
-    [2, 0.6000000000000001, '0.6'],
-    [1, 102, '102'],
-    [0, 6000, '6,000'],
-    [0, 2.5, '3'],
-    [0, -2.5, '-3'],
-    [2, 1234567.125, '1,234,567.13'],
-    [1, -1e-17, '0'],
-    [25, 0.1, '0.1'],
+    [2, 0.6000000000000001, '0.6'], [1, 102, '102'], [0, 6000, '6,000'], [0, 2.5, '3'],
+    [0, -2.5, '-3'], [2, 1234567.125, '1,234,567.13'], [1, -1e-17, '0'], [25, 0.1, '0.1'],
   ];
   for (const [digits, value, expected] of cases) {
     test(`writes ${value} with ${digits} digits as ${expected}`, () => assert.equal(axisFormatter(digits)(value), expected));
@@ -670,5 +664,134 @@ describe('chart ranges', () => {
     assert.ok(opaque.every((call) => Math.abs(call.x - range.positions[29]) < slot / 2), 'the newest slot is opaque');
     // The design line still comes from the newest entry.
     assert.ok(texts(range.calls, 'right').some((call) => call.text === 'Design: 4,300 mAh'));
+  });
+});
+
+describe('chartLayout', () => {
+  // The recording canvas's font: 7 pixels per character.
+  const measure = (/** @type {string} */ text) => text.length * 7;
+  const size = { width: 400, height: 200 };
+
+  test('places a line chart: plot box, value labels, date labels and points', () => {
+    const layout = chartLayout(daily('health', [95, 100]), healthView, size, measure);
+    assert.ok(layout);
+    // 94 to 102 in steps of 2 from y 167 up to 24; labels end 8 left of the plot.
+    const ys = [167, 131.25, 95.5, 59.75, 24];
+    assert.deepEqual(near({
+      plot: layout.plot, slot: layout.slot, positions: layout.positions, unit: layout.unit, ticks: layout.ticks,
+      bars: layout.bars, design: layout.design,
+    }), {
+      plot: { left: 50, right: 382, top: 24, bottom: 167 },
+      slot: 166,
+      positions: [50, 382],
+      unit: { text: '%', x: 50, y: 10 },
+      ticks: ['94', '96', '98', '100', '102'].map((text, index) => ({ text, x: 42, y: ys[index] })),
+      bars: [],
+      design: null,
+    });
+    assert.deepEqual(layout.scale, scale([95, 100], healthView));
+    // "2024-05-02" is 70 wide: the last label is pulled in to end 1 before the canvas's edge.
+    assert.deepEqual(layout.dates, [
+      { index: 0, text: '2024-05-01', x: 50, y: 188 },
+      { index: 1, text: '2024-05-02', x: 364, y: 188 },
+    ]);
+    assert.deepEqual(near(layout.lines), [[{ x: 50, y: 149.125, joins: false }, { x: 382, y: 59.75, joins: true }]]);
+  });
+
+  test('widens the value labels\' strip for the wider end label, never below 50', () => {
+    /** @type {Array<[string, number, number]>} */
+    const cases = [['narrow labels', 7, 50], ['"102" at 12 a character', 12, 52], ['"102" at 30 a character', 30, 106]];
+    for (const [name, charWidth, left] of cases) {
+      const layout = chartLayout(daily('health', [95, 100]), healthView, size, (text) => text.length * charWidth);
+      assert.equal(layout?.plot.left, left, name);
+      assert.equal(layout?.ticks[0].x, left - 8, name);
+      assert.equal(layout?.unit.x, left, name);
+    }
+  });
+
+  test('stands the bars of each entry side by side in its slot, with the design capacity above', () => {
+    const data = [
+      entry(0, { raw: 4000, nominal: 4500, qmax: 4200 }, { design: [5000] }),
+      entry(day, { raw: 3000, nominal: null, qmax: 4400 }),
+    ];
+    const layout = chartLayout(data, capacityView, size, measure);
+    assert.ok(layout);
+    // "6,000" is 35 wide, so the plot starts at 51: slots of 165.5, bars 30 wide
+    // (0.8 of a slot over three would be 44.1), each filling 26.4; 0 to 6,000 mAh
+    // from y 167 up to 24.
+    const yOf = (/** @type {number} */ value) => 167 - (value / 6000) * 143;
+    const bar = (/** @type {number} */ x, /** @type {number} */ value) => ({ x, y: yOf(value), width: 26.4, height: 167 - yOf(value) });
+    assert.deepEqual(near({ plot: layout.plot, slot: layout.slot, positions: layout.positions, bars: layout.bars, lines: layout.lines }), near({
+      plot: { left: 51, right: 382, top: 24, bottom: 167 },
+      slot: 165.5,
+      positions: [133.75, 299.25],
+      bars: [
+        [bar(88.75, 4000), bar(118.75, 4500), bar(148.75, 4200)],
+        [bar(254.25, 3000), null, bar(314.25, 4400)],
+      ],
+      lines: [],
+    }));
+    assert.deepEqual(near(layout.design), near({ y: yOf(5000), label: { text: 'Design: 5,000 mAh', x: 382, y: yOf(5000) - 4 } }));
+    assert.deepEqual(layout.ticks.map((tick) => tick.text), ['0', '2,000', '4,000', '6,000']);
+  });
+
+  test('hangs bars below zero down from the zero line', () => {
+    const layout = chartLayout([entry(0, { raw: -30 }), entry(day, { raw: 10 })], capacityView, size, measure);
+    // -40 to 20: zero sits at y 71.667.
+    const zero = 167 - (40 / 60) * 143;
+    assert.deepEqual(near(layout?.bars.map((bars) => bars[0] && [bars[0].y, bars[0].height])),
+      near([[zero, (30 / 60) * 143], [zero - (10 / 60) * 143, (10 / 60) * 143]]));
+  });
+
+  test('keeps only the date labels that have room, measuring only those', () => {
+    const xs = [50, 91.5, 133, 174.5, 216, 257.5, 299, 340.5, 382];
+    const data = xs.map((x, index) => entry((x - 50) * day, { health: 10 + (index % 2) * 10 }));
+    /** @type {string[]} */
+    const measured = [];
+    const layout = chartLayout(data, healthView, size, (text) => {
+      measured.push(text);
+      return measure(text);
+    });
+    assert.deepEqual(layout?.dates.map((label) => [label.index, label.x]), [[0, 50], [3, 174.5], [8, 364]]);
+    // The axis's two end labels (5 to 25 around values of 10 and 20), then the three dates.
+    assert.deepEqual(measured, ['5', '25', '2024-05-01', '2024-09-02', '2025-03-29']);
+  });
+
+  test('breaks a line where a point is missing or measured otherwise', () => {
+    const data = [entry(0, { health: 90 }), entry(day, { health: 91 }), entry(2 * day, { health: null }),
+      entry(3 * day, { health: 92 }), entry(4 * day, { health: [93, 'weekly'] })];
+    const layout = chartLayout(data, healthView, size, measure);
+    assert.deepEqual(layout?.lines.map((points) => points.map((point) => point && point.joins)), [[false, true, null, false, false]]);
+    assert.deepEqual(layout?.lines[0].map((point) => point && point.x), [50, 133, null, 299, 382]);
+  });
+
+  test('gives no grid for an axis it cannot place, and nothing at all without a value', () => {
+    assert.deepEqual(chartLayout(daily('health', [1e308, 1.7e308]), healthView, size, measure)?.ticks, []);
+    assert.equal(chartLayout([], healthView, size, measure), null);
+    assert.equal(chartLayout([entry(0, { health: null }), entry(day)], healthView, size, measure), null);
+    // An entry that carries no points at all has none to show either.
+    const bare = /** @type {TrendEntry} */ (/** @type {unknown} */ ({ time: start, date: '2024-05-01 00:00:00Z', summary: {} }));
+    assert.equal(chartLayout([bare], healthView, size, measure), null);
+    assert.deepEqual(chartLayout([bare, entry(day, { health: 90 })], healthView, size, measure)?.lines, [[null, { x: 382, y: 95.5, joins: false }]]);
+    // A design capacity alone is a value to show.
+    assert.equal(chartLayout([entry(0, {}, { design: [4000] })], capacityView, size, measure)?.design?.label.text, 'Design: 4,000 mAh');
+  });
+
+  test('is what paintChart draws', () => {
+    /** @type {Array<[string, TrendEntry[], ChartView]>} */
+    const charts = [
+      ['a line chart', daily('health', [95, 100, 97]), healthView],
+      ['a bar chart with its design capacity', [entry(0, { raw: 4000, nominal: 4500 }, { design: [5000] }), entry(day, { raw: 3900, qmax: 4100 })], capacityView],
+    ];
+    for (const [name, data, view] of charts) {
+      const { calls, positions } = paint(data, view, 1);
+      const layout = chartLayout(data, view, size, measure);
+      assert.ok(layout, name);
+      assert.deepEqual(positions, layout.positions, name);
+      const placed = [layout.unit, ...layout.ticks, ...layout.dates, ...(layout.design ? [layout.design.label] : [])];
+      assert.deepEqual(only(calls, 'text').map((call) => [call.text, call.x, call.y]), placed.map((text) => [text.text, text.x, text.y]), name);
+      assert.deepEqual(only(calls, 'rect').map((call) => [call.x, call.y, call.width, call.height]),
+        layout.bars.flat().flatMap((bar) => (bar ? [[bar.x, bar.y, bar.width, bar.height]] : [])), name);
+    }
   });
 });
