@@ -125,13 +125,27 @@ export async function answerDialog(app, folder) {
     const field = await app.typedText();
     return field && field.text.startsWith(typed) ? field : null;
   }, `${typed} in the location field`);
-  const added = shown.text.length - typed.length;
-  if (added > 0) {
-    trace(`completed to ${shown.text}`);
-    app.key('End');
-    app.key(...Array(added).fill('BackSpace'));
-    await until(async () => (await app.typedText())?.text === typed, `${typed} alone in the location field`);
-  }
+  // The listing may go on arriving after a completion was taken away, and
+  // complete again: take each one away until the field has held the path
+  // alone for a moment.
+  let text = shown.text;
+  let alone = 0;
+  await until(async () => {
+    if (text === typed) {
+      alone += 1;
+    } else if (text.startsWith(typed)) {
+      alone = 0;
+      trace(`completed to ${text}`);
+      app.key('End');
+      app.key(...Array(text.length - typed.length).fill('BackSpace'));
+    } else {
+      alone = 0;
+    }
+    if (alone >= 2) return true;
+    await sleep(150);
+    text = (await app.typedText())?.text ?? '';
+    return false;
+  }, `${typed} alone in the location field`);
   trace('typed');
   app.key('Return');
   await until(() => !dialogOpen(), 'the dialog to close');
