@@ -347,6 +347,11 @@ describe('paintChart bars', () => {
     ['look past a later entry whose summary has no extras',
       [entry(0, { raw: 4000 }, { design: [4790] }), { ...entry(day, { raw: 4100 }), summary: /** @type {Snapshot} */ ({}) }],
       ['Design: 4,790 mAh']],
+    // A later design capacity that is no number must neither hide the earlier one nor reach the axis.
+    ['look past a later design capacity that is not a number',
+      [entry(0, { raw: 4000 }, { design: [4790] }), entry(day, { raw: 4100 }, { design: [NaN] })], ['Design: 4,790 mAh']],
+    ['look past a later design capacity without values',
+      [entry(0, { raw: 4000 }, { design: [4790] }), entry(day, { raw: 4100 }, { design: [] })], ['Design: 4,790 mAh']],
     ['draw no design line without a design capacity', [entry(0, { raw: 4000 }), entry(day, { raw: 4100 })], []],
   ];
   for (const [name, data, expected] of designs) {
@@ -640,6 +645,8 @@ describe('chart ranges', () => {
       // A long span, but few dates: every date still gets room.
       ['20 dates over a year', at(Array.from({ length: 20 }, (_, index) => index * 19)), []],
       ['35 dates over 60 days', at(Array.from({ length: 35 }, (_, index) => index * (60 / 34))), [all, thirty]],
+      // Thirty dates are still readable however far apart they lie: a range would only hide some.
+      ['30 dates over a hundred days', at(Array.from({ length: 30 }, (_, index) => index * (99 / 29))), []],
     ];
     for (const [name, data, offered] of cases) assert.deepEqual(offeredRanges(data), offered, name);
   });
