@@ -114,6 +114,17 @@ describe('readInOrder', () => {
     assert.deepEqual(taken, ['caf\u00e9']);
   });
 
+  test('hands a file the engine cannot read over as null in its place, and reads on', async () => {
+    // What a file removed since the choice does: its text() rejects.
+    class GoneFile extends Blob {
+      text() { return Promise.reject(new DOMException('A requested file could not be found.', 'NotFoundError')); }
+    }
+    /** @type {Array<[string | null, number]>} */
+    const taken = [];
+    await readInOrder([new Blob(['a']), new GoneFile(['b']), new Blob(['c'])], (text, index) => taken.push([text, index]));
+    assert.deepEqual(taken, [['a', 0], [null, 1], ['c', 2]]);
+  });
+
   test('by default reads ahead several files but bounds their bytes', () => {
     assert.ok(readAhead.files > 1);
     assert.ok(readAhead.bytes >= 16 * 1024 * 1024 && readAhead.bytes <= 128 * 1024 * 1024);
