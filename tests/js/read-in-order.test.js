@@ -87,6 +87,7 @@ describe('readInOrder', () => {
   const windows = [
     { name: 'the file count', sizes: [1, 1, 1, 1, 1, 1, 1], window: { files: 3, bytes: 1000 }, peak: { files: 3, bytes: 3 } },
     { name: 'the byte count', sizes: [40, 40, 40, 40, 40], window: { files: 10, bytes: 100 }, peak: { files: 2, bytes: 80 } },
+    { name: 'the byte count, filled to the byte', sizes: [50, 50, 50, 50], window: { files: 10, bytes: 100 }, peak: { files: 2, bytes: 100 } },
     { name: 'one read, alone, for a file above the byte count', sizes: [10, 500, 10, 500, 10], window: { files: 10, bytes: 100 }, peak: { files: 1, bytes: 500 } },
   ];
   for (const { name, sizes, window, peak } of windows) {
