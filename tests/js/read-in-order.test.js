@@ -115,6 +115,26 @@ describe('readInOrder', () => {
     assert.deepEqual(taken, ['caf\u00e9']);
   });
 
+  test('starts the next read as soon as a handed-over text makes room for it', async () => {
+    // Two files of 40 bytes fill a window of 100; each text handed over frees room for one more.
+    const files = blobs([40, 40, 40, 40]);
+    /** @type {number[]} */
+    const taken = [];
+    const reads = controlledReads(files, () => taken.length);
+    const done = readInOrder(files, (_text, index) => taken.push(index), { files: 10, bytes: 100 }, reads.read);
+    await settle();
+    assert.deepEqual([taken, reads.started], [[], [0, 1]]);
+    reads.finish(0, 'text 0');
+    await settle();
+    assert.deepEqual([taken, reads.started], [[0], [0, 1, 2]]);
+    reads.finish(1, 'text 1');
+    await settle();
+    assert.deepEqual([taken, reads.started], [[0, 1], [0, 1, 2, 3]]);
+    reads.finishAll();
+    await done;
+    assert.deepEqual(taken, [0, 1, 2, 3]);
+  });
+
   test('hands a file the engine cannot read over as null in its place, and reads on', async () => {
     // What a file removed since the choice does: its text() rejects.
     class GoneFile extends Blob {
