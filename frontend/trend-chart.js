@@ -213,7 +213,12 @@ export function scale(values, view) {
   }
   const integer = view.unit === 'cycles';
   let headroom = (max - min) * headroomShare;
-  if (headroom === 0) headroom = Math.max(Math.abs(min) * flatHeadroomShare, integer ? flatHeadroomCycles : flatHeadroom);
+  // Values a few units in the last place apart (one reading worked out along
+  // two paths) are alike to any reader and get the axis of equal values: a
+  // headroom from their spread is too small to widen the range at their size,
+  // and an axis of no height would place nothing.
+  if (min - headroom === min || max + headroom === max) max = min;
+  if (max === min) headroom = Math.max(Math.abs(min) * flatHeadroomShare, integer ? flatHeadroomCycles : flatHeadroom);
 
   let low = min - headroom;
   let high = max + headroom;

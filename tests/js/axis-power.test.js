@@ -110,6 +110,11 @@ describe('decade', () => {
     ['the double just below 10^26', neighbour(1e26, -1), 25],
     ['1.75 × 10^98', 1.75e98, 98],
     ['the largest double', Number.MAX_VALUE, 308],
+    // V8's log10 comes out a whole unit low for these powers only (below the
+    // normal range); another engine may do so for ordinary ones.
+    ['10^-323, below the normal range', 1e-323, -323],
+    ['10^-320, below the normal range', 1e-320, -320],
+    ['the smallest double', Number.MIN_VALUE, -324],
   ];
   for (const [name, value, expected] of cases) {
     test(`${name} lies in decade ${expected}`, () => assert.equal(decade(value), expected));

@@ -55,6 +55,10 @@ describe('invokeHost', () => {
     page.__QUORVANE__ = {};
     await assert.rejects(invokeHost('is_arm64_macos'), { name: 'Error', message: 'The desktop runtime is unavailable.' });
   });
+
+  test('fails with the same readable error in a page without any host, as the web edition is', async () => {
+    await assert.rejects(invokeHost('is_arm64_macos'), { name: 'Error', message: 'The desktop runtime is unavailable.' });
+  });
 });
 
 describe('isFolderLogFile', () => {

@@ -17,6 +17,8 @@ test('a laid-out track list gives its number of tracks, collapsed ones included'
     ['none', null],
     ['', null],
     ['10em 10em', null],
+    // A rule as written that mixes lengths and fractions says nothing of the laid-out count.
+    ['200px 1fr', null],
   ];
   for (const [template, count] of cases) assert.equal(gridColumnCount(template), count, template);
 });

@@ -48,6 +48,8 @@ test('a chart painted for print has its bitmap at the given ratio, whatever the 
   const onScreen = paintChart(asCanvas(screen), data, views[0], 1);
   const onPaper = paintChart(asCanvas(paper), data, views[0], 1, printPixelRatio);
   assert.ok(printPixelRatio >= 3, 'about 300 dots per inch');
+  // 645 by 225 CSS pixels are 6.72 by 2.34 inches at 96 to the inch: 2,016 by 703 dots at 300 to the inch.
+  assert.deepEqual([paper.width, paper.height], [2016, 703]);
   assert.deepEqual([paper.width, paper.height], [Math.round(645 * printPixelRatio), Math.round(225 * printPixelRatio)]);
   assert.deepEqual(paper.context.transform, [printPixelRatio, 0, 0, printPixelRatio, 0, 0]);
   assert.deepEqual([screen.width, screen.height], [1290, 450]);

@@ -87,6 +87,7 @@ describe('readInOrder', () => {
   const windows = [
     { name: 'the file count', sizes: [1, 1, 1, 1, 1, 1, 1], window: { files: 3, bytes: 1000 }, peak: { files: 3, bytes: 3 } },
     { name: 'the byte count', sizes: [40, 40, 40, 40, 40], window: { files: 10, bytes: 100 }, peak: { files: 2, bytes: 80 } },
+    { name: 'the byte count, filled to the byte', sizes: [50, 50, 50, 50], window: { files: 10, bytes: 100 }, peak: { files: 2, bytes: 100 } },
     { name: 'one read, alone, for a file above the byte count', sizes: [10, 500, 10, 500, 10], window: { files: 10, bytes: 100 }, peak: { files: 1, bytes: 500 } },
   ];
   for (const { name, sizes, window, peak } of windows) {
@@ -112,6 +113,37 @@ describe('readInOrder', () => {
     await readInOrder([new Blob(['caf\u00e9'])], (text) => taken.push(text));
     await readInOrder([], () => assert.fail('nothing to take'));
     assert.deepEqual(taken, ['caf\u00e9']);
+  });
+
+  test('starts the next read as soon as a handed-over text makes room for it', async () => {
+    // Two files of 40 bytes fill a window of 100; each text handed over frees room for one more.
+    const files = blobs([40, 40, 40, 40]);
+    /** @type {number[]} */
+    const taken = [];
+    const reads = controlledReads(files, () => taken.length);
+    const done = readInOrder(files, (_text, index) => taken.push(index), { files: 10, bytes: 100 }, reads.read);
+    await settle();
+    assert.deepEqual([taken, reads.started], [[], [0, 1]]);
+    reads.finish(0, 'text 0');
+    await settle();
+    assert.deepEqual([taken, reads.started], [[0], [0, 1, 2]]);
+    reads.finish(1, 'text 1');
+    await settle();
+    assert.deepEqual([taken, reads.started], [[0, 1], [0, 1, 2, 3]]);
+    reads.finishAll();
+    await done;
+    assert.deepEqual(taken, [0, 1, 2, 3]);
+  });
+
+  test('hands a file the engine cannot read over as null in its place, and reads on', async () => {
+    // What a file removed since the choice does: its text() rejects.
+    class GoneFile extends Blob {
+      text() { return Promise.reject(new DOMException('A requested file could not be found.', 'NotFoundError')); }
+    }
+    /** @type {Array<[string | null, number]>} */
+    const taken = [];
+    await readInOrder([new Blob(['a']), new GoneFile(['b']), new Blob(['c'])], (text, index) => taken.push([text, index]));
+    assert.deepEqual(taken, [['a', 0], [null, 1], ['c', 2]]);
   });
 
   test('by default reads ahead several files but bounds their bytes', () => {

@@ -122,6 +122,10 @@ describe('scale and the grid it gives', () => {
       ['99.5', '99.75', '100', '100.25', '100.5']],
     ['equal large values with a relative headroom', [1000, 1000], healthView, { bottom: 995, top: 1005, step: 2.5, digits: 1 },
       ['995', '997.5', '1,000', '1,002.5', '1,005']],
+    // Values one or a few units in the last place apart are one reading worked
+    // out along two paths: they get the axis of equal values, not one of no height.
+    ['health of 10 and the double after it, as alike', [10, 10.000000000000002], healthView,
+      { bottom: 9.5, top: 10.5, step: 0.25, digits: 2 }, ['9.5', '9.75', '10', '10.25', '10.5']],
     ['cycles all 5', [5, 5], cyclesView, { bottom: 4, top: 6, step: 1, digits: 1 }, ['4', '5', '6']],
     ['cycles from 120 to 480', [480, 120, 300], cyclesView, { bottom: 0, top: 600, step: 200, digits: 0 }, ['0', '200', '400', '600']],
     // Headroom 1 below a count of 0 would start the axis at -1.
@@ -144,6 +148,23 @@ describe('scale and the grid it gives', () => {
       // Painted as one entry per value, a day apart.
       assert.deepEqual(tickLabels(paint(daily(view.keys[0], values), view, 0).calls), labels);
     });
+  }
+});
+
+test('scale gives values a hair apart the axis of the lower one alone, also where the spacing of doubles changes', () => {
+  // At a power of two the doubles above lie twice as far apart as those
+  // below, so a spread of a few units may widen the range on one side only.
+  /** @type {Array<[string, number, number]>} */
+  const pairs = [
+    ['10 and the double after it', 10, 10.000000000000002],
+    ['8 and the third double above it', 8, 8.000000000000005],
+    ['the fifth double below 8, and 8', 7.999999999999996, 8],
+    ['-8 and the fifth double above it', -8, -7.999999999999996],
+  ];
+  for (const [name, low, high] of pairs) {
+    const axis = scale([low, high], healthView);
+    assert.deepEqual(axis, scale([low], healthView), name);
+    assert.ok(axis.top > axis.bottom, name);
   }
 });
 
@@ -347,6 +368,11 @@ describe('paintChart bars', () => {
     ['look past a later entry whose summary has no extras',
       [entry(0, { raw: 4000 }, { design: [4790] }), { ...entry(day, { raw: 4100 }), summary: /** @type {Snapshot} */ ({}) }],
       ['Design: 4,790 mAh']],
+    // A later design capacity that is no number must neither hide the earlier one nor reach the axis.
+    ['look past a later design capacity that is not a number',
+      [entry(0, { raw: 4000 }, { design: [4790] }), entry(day, { raw: 4100 }, { design: [NaN] })], ['Design: 4,790 mAh']],
+    ['look past a later design capacity without values',
+      [entry(0, { raw: 4000 }, { design: [4790] }), entry(day, { raw: 4100 }, { design: [] })], ['Design: 4,790 mAh']],
     ['draw no design line without a design capacity', [entry(0, { raw: 4000 }), entry(day, { raw: 4100 })], []],
   ];
   for (const [name, data, expected] of designs) {
@@ -640,6 +666,8 @@ describe('chart ranges', () => {
       // A long span, but few dates: every date still gets room.
       ['20 dates over a year', at(Array.from({ length: 20 }, (_, index) => index * 19)), []],
       ['35 dates over 60 days', at(Array.from({ length: 35 }, (_, index) => index * (60 / 34))), [all, thirty]],
+      // Thirty dates are still readable however far apart they lie: a range would only hide some.
+      ['30 dates over a hundred days', at(Array.from({ length: 30 }, (_, index) => index * (99 / 29))), []],
     ];
     for (const [name, data, offered] of cases) assert.deepEqual(offeredRanges(data), offered, name);
   });
@@ -755,6 +783,13 @@ describe('chartLayout', () => {
     assert.deepEqual(layout?.dates.map((label) => [label.index, label.x]), [[0, 50], [3, 174.5], [8, 364]]);
     // The axis's two end labels (5 to 25 around values of 10 and 20), then the three dates.
     assert.deepEqual(measured, ['5', '25', '2024-05-01', '2024-09-02', '2025-03-29']);
+  });
+
+  test('draws values a hair apart as a level line in the middle of the plot', () => {
+    // 9.5 to 10.5 from y 167 up to 24: 10 sits halfway, at 95.5.
+    const layout = chartLayout(daily('health', [10, 10.000000000000002]), healthView, size, measure);
+    assert.deepEqual(near(layout?.lines), [[{ x: 50, y: 95.5, joins: false }, { x: 382, y: 95.5, joins: true }]]);
+    assert.deepEqual(near(layout?.ticks.map((tick) => tick.y)), [167, 131.25, 95.5, 59.75, 24]);
   });
 
   test('breaks a line where a point is missing or measured otherwise', () => {
