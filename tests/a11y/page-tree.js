@@ -132,6 +132,10 @@ try {
 
   // The descriptions follow the metric and the picked date.
   await app.click('#metrics > button:nth-child(2)');
+  // The click is taken in its own time on a busy machine; the chart it asks
+  // for is painted after that.
+  await until(() => app.evaluate(() => document.querySelector('#metrics > button:nth-child(2)')?.getAttribute('aria-pressed') === 'true'),
+    'the Cycles button to be pressed');
   await painted(app);
   await app.evaluate(() => document.getElementById('line-chart')?.scrollIntoView({ block: 'nearest' }));
   await clickDate(app, { canvasId: 'line-chart', texts: folderTexts(SAMPLES.iphone), index: 3, viewIndex: 1 });
